@@ -1,0 +1,62 @@
+#pragma once
+// Base of everything the runtime can destroy, and Ref<T>, the weak handle that reads empty once its target is gone.
+#include <cstdint>
+#include <memory>
+
+namespace engine {
+
+class Object;
+
+namespace detail {
+// Shared between an object and every Ref to it; the object clears `target` when it is destroyed.
+struct Handle {
+  Object* target = nullptr;
+};
+}  // namespace detail
+
+class Object {
+ public:
+  Object();
+  virtual ~Object();
+  Object(const Object&) = delete;
+  Object& operator=(const Object&) = delete;
+
+  uint64_t GetInstanceID() const { return m_InstanceId; }
+  const std::shared_ptr<detail::Handle>& GetHandle() const { return m_Handle; }
+
+ private:
+  uint64_t m_InstanceId;
+  std::shared_ptr<detail::Handle> m_Handle;
+};
+
+// Weak handle to an Object subclass. Keep other objects through Ref, never through a raw pointer: a destroyed target
+// reads as empty (operator bool false, Get() null) instead of dangling.
+template <class T>
+class Ref {
+ public:
+  Ref() = default;
+  Ref(std::nullptr_t) {}
+  Ref(T* target) : m_Handle(target ? static_cast<const Object*>(target)->GetHandle() : nullptr) {}
+  template <class U>
+    requires std::is_convertible_v<U*, T*>
+  Ref(const Ref<U>& other) : Ref(other.Get()) {}
+
+  T* Get() const { return m_Handle && m_Handle->target ? static_cast<T*>(m_Handle->target) : nullptr; }
+  T* operator->() const { return Get(); }
+  T& operator*() const { return *Get(); }
+  explicit operator bool() const { return Get() != nullptr; }
+  bool operator==(const Ref& o) const { return Get() == o.Get(); }
+  bool operator==(const T* p) const { return Get() == p; }
+  void Reset() { m_Handle.reset(); }
+
+ private:
+  std::shared_ptr<detail::Handle> m_Handle;
+};
+
+// True when p is null or names an object that has been destroyed; the runtime's meaning of "empty".
+template <class T>
+bool IsNull(const Ref<T>& r) {
+  return !r;
+}
+
+}  // namespace engine

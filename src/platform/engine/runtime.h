@@ -1,0 +1,195 @@
+#pragma once
+// The runtime: owns the scene's objects, runs the frame loop, keeps time, schedules routines and hosts the systems
+// (physics, input, tweens, rendering) that plug into fixed points of the frame.
+//
+// One frame:
+//   systems' EarlyUpdate (input, pointer events) -> pending Starts -> fixed steps (FixedUpdate, systems' FixedStep:
+//   physics and its callbacks; WaitForFixedUpdate routines) -> Update -> routines -> systems' AfterUpdate (tweens)
+//   -> LateUpdate -> systems' LateUpdate (camera rig) -> systems' Render -> end-of-frame routines
+//   -> deferred destruction.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/engine/object.h"
+#include "platform/engine/routine.h"
+
+namespace engine {
+
+class GameObject;
+class Component;
+class Transform;
+
+// A subsystem that runs at fixed points of the frame. Lower priority runs first within a point.
+class System {
+ public:
+  virtual ~System() = default;
+  virtual int Priority() const { return 0; }
+  virtual void EarlyUpdate() {}
+  virtual void FixedStep(float dt) {}
+  virtual void AfterUpdate() {}
+  virtual void LateUpdate() {}
+  virtual void Render() {}
+  virtual void FrameEnd() {}
+};
+
+struct TimeState {
+  double time = 0;                // game time, seconds, scaled
+  double unscaledTime = 0;        // seconds since start, not scaled (the "real time" of timers)
+  double fixedTime = 0;
+  float deltaTime = 0;
+  float unscaledDeltaTime = 0;
+  float timeScale = 1;
+  float fixedDeltaTime = 0.02f;   // the physics step
+  float maximumDeltaTime = 1.f / 3.f;  // a stall never runs hundreds of fixed steps
+  int targetFrameRate = -1;
+  uint64_t frameCount = 0;
+  uint64_t fixedStepCount = 0;
+  bool inFixedStep = false;
+  double fixedAccumulator = 0;
+};
+
+class Runtime {
+ public:
+  // Makes itself the current runtime; the previous one comes back when this one is destroyed.
+  Runtime();
+  ~Runtime();
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  static Runtime& Current();
+  static bool HasCurrent();
+
+  // Runs one whole frame that lasted dt seconds of real time.
+  void RunFrame(float dt);
+  // Runs n frames of 1/60 s (the headless clock).
+  void RunFrames(int n, float dt = 1.f / 60.f);
+
+  TimeState& time() { return m_Time; }
+
+  // Objects in scene order (creation order of the live objects).
+  const std::vector<GameObject*>& Objects();
+  // Destroys every object not marked to survive scene loads, at once.
+  void UnloadScene();
+  // Destroys every object, survivors included; the runtime's destructor does this too.
+  void DestroyAll();
+
+  void AddSystem(System* system);
+  void RemoveSystem(System* system);
+  // One instance of T per runtime, created on first use and destroyed with the runtime. If T is a System it is
+  // added to the frame.
+  template <class T>
+  T& Service() {
+    auto it = m_Services.find(std::type_index(typeid(T)));
+    if (it != m_Services.end()) return *static_cast<T*>(it->second.get());
+    auto holder = std::shared_ptr<void>(new T(), [](void* p) { delete static_cast<T*>(p); });
+    T* raw = static_cast<T*>(holder.get());
+    m_Services.emplace(std::type_index(typeid(T)), holder);
+    m_ServiceOrder.push_back(holder);
+    if constexpr (std::is_base_of_v<System, T>) AddSystem(raw);
+    return *raw;
+  }
+  template <class T>
+  T* FindService() {
+    auto it = m_Services.find(std::type_index(typeid(T)));
+    return it == m_Services.end() ? nullptr : static_cast<T*>(it->second.get());
+  }
+
+  bool IsQuitting() const { return m_Quitting; }
+  void Quit() { m_QuitRequested = true; }
+  bool QuitRequested() const { return m_QuitRequested; }
+
+  // Used by routine handles and waits.
+  uint64_t Internal_RoutineStamp() const;
+  bool Internal_RoutineAlive(uint64_t id) const;
+
+ private:
+  friend class GameObject;
+  friend class Component;
+  friend class Transform;
+  friend class TemplateInstantiator;
+  friend struct RoutineScheduler;
+  friend void Destroy(Object*);
+  friend void Destroy(GameObject*, float);
+  friend void DestroyImmediate(Object*);
+
+  void registerObject(GameObject* go);
+  void unregisterObject(GameObject* go);
+  void wake(std::vector<Component*>& batch);
+  void queueStart(Component* c);
+  void runStarts();
+  void addToFrame(Component* c);
+  void destroyNow(GameObject* go);
+  void destroyNow(Component* c);
+  void deactivateTree(GameObject* go);
+  void removeFromFrame(Component* c);
+  void activateTree(GameObject* go);
+  void processDestroyQueue();
+  void fixedSteps();
+  void compactObjects();
+
+  TimeState m_Time;
+  std::vector<std::unique_ptr<GameObject>> m_Storage;  // owner; may hold nulls until compacted
+  std::vector<GameObject*> m_Objects;
+  bool m_ObjectsDirty = false;
+  std::vector<Component*> m_Frame;  // started components in execution order; nulls are removed components
+  bool m_FrameDirty = false;
+  std::vector<Component*> m_StartQueue;
+  std::vector<Ref<Object>> m_DestroyQueue;
+  struct TimedDestroy {
+    Ref<Object> target;
+    double at;
+  };
+  std::vector<TimedDestroy> m_TimedDestroy;
+  std::vector<System*> m_Systems;
+  std::unordered_map<std::type_index, std::shared_ptr<void>> m_Services;
+  std::vector<std::shared_ptr<void>> m_ServiceOrder;
+  std::unique_ptr<struct RoutineScheduler> m_Routines;
+  uint64_t m_NextSequence = 1;
+  bool m_Quitting = false;
+  bool m_QuitRequested = false;
+  Runtime* m_Previous = nullptr;
+};
+
+// Static views of the current runtime's clock, as gameplay code expects them.
+namespace Time {
+float deltaTime();
+float unscaledDeltaTime();
+float fixedDeltaTime();
+double time();
+double unscaledTime();
+double realtimeSinceStartup();
+float timeScale();
+void SetTimeScale(float scale);
+uint64_t frameCount();
+}  // namespace Time
+
+namespace Application {
+int targetFrameRate();
+void SetTargetFrameRate(int fps);
+// Debug build of the game (the release preset keeps assertions but is not a debug build).
+bool isDebugBuild();
+void SetDebugBuild(bool value);  // tests and the command line
+bool isEditor();
+// The folder that holds the player's data (--data-dir).
+const std::string& persistentDataPath();
+void SetPersistentDataPath(std::string path);
+// Opens an address in the system's browser or file manager. Until the window layer exists this only records it.
+void OpenURL(const std::string& url);
+const std::string& LastOpenedURL();
+}  // namespace Application
+
+// The engine log: one line per message on stderr until switched off.
+namespace Debug {
+void Log(std::string_view message);
+void LogWarning(std::string_view message);
+void LogError(std::string_view message);
+void SetLogEnabled(bool enabled);
+bool IsLogEnabled();
+}  // namespace Debug
+
+}  // namespace engine

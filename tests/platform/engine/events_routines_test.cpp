@@ -1,0 +1,204 @@
+// Class-wide events and routines on the frame loop.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/engine/event.h"
+#include "platform/engine/game_object.h"
+
+using namespace engine;
+
+namespace {
+
+Event<int> g_OnNumber;
+std::vector<std::string> g_Calls;
+
+struct Listener : Component {
+  std::string label;
+  Listener* other = nullptr;
+  bool addOtherDuringRaise = false;
+  bool removeOtherDuringRaise = false;
+  void onNumber(int n) {
+    g_Calls.push_back(label + std::to_string(n));
+    if (addOtherDuringRaise && other) g_OnNumber.Add(other, &Listener::onNumber);
+    if (removeOtherDuringRaise && other) g_OnNumber.Remove(other, &Listener::onNumber);
+  }
+};
+
+class EventTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_Calls.clear();
+    g_OnNumber.Clear();
+  }
+  Listener* make(const std::string& label) {
+    auto* l = GameObject::Create(label)->AddComponent<Listener>();
+    l->label = label;
+    return l;
+  }
+  Runtime rt;
+};
+
+}  // namespace
+
+TEST_F(EventTest, RaiseWithNoSubscriberIsSafeAndHandlersRunInSubscriptionOrder) {
+  g_OnNumber.Raise(0);
+  Listener* a = make("a");
+  Listener* b = make("b");
+  g_OnNumber.Add(b, &Listener::onNumber);
+  g_OnNumber.Add(a, &Listener::onNumber);
+  g_OnNumber.Raise(1);
+  g_OnNumber.Remove(b, &Listener::onNumber);
+  g_OnNumber.Raise(2);
+  EXPECT_EQ(g_Calls, (std::vector<std::string>{"b1", "a1", "a2"}));
+}
+
+TEST_F(EventTest, ARaiseWorksOnTheListAsItWasWhenItBegan) {
+  Listener* a = make("a");
+  Listener* b = make("b");
+  Listener* c = make("c");
+  a->other = c;
+  a->addOtherDuringRaise = true;  // c joins during the raise: not called by it
+  g_OnNumber.Add(a, &Listener::onNumber);
+  g_OnNumber.Raise(1);
+  EXPECT_EQ(g_Calls, (std::vector<std::string>{"a1"}));
+
+  g_Calls.clear();
+  a->addOtherDuringRaise = false;
+  a->other = b;
+  a->removeOtherDuringRaise = true;  // b leaves during the raise: still called by it
+  g_OnNumber.Add(b, &Listener::onNumber);
+  g_OnNumber.Raise(2);
+  EXPECT_EQ(g_Calls, (std::vector<std::string>{"a2", "c2", "b2"}));
+  g_Calls.clear();
+  g_OnNumber.Raise(3);
+  EXPECT_EQ(g_Calls, (std::vector<std::string>{"a3", "c3"}));
+}
+
+TEST_F(EventTest, HandlerOfADestroyedOwnerIsSkipped) {
+  Listener* a = make("a");
+  g_OnNumber.Add(a, &Listener::onNumber);
+  DestroyImmediate(&a->gameObject());
+  g_OnNumber.Raise(1);
+  EXPECT_TRUE(g_Calls.empty());
+}
+
+namespace {
+
+std::vector<std::string> g_Steps;
+
+struct Runner : Component {
+  Routine waits() {
+    g_Steps.push_back("begin");
+    co_await NextFrame();
+    g_Steps.push_back("next:" + std::to_string(Time::frameCount()));
+    co_await WaitForSeconds(0.5f);
+    g_Steps.push_back("seconds");
+    co_await WaitForSecondsRealtime(0.1f);
+    g_Steps.push_back("realtime");
+    co_await WaitUntil([this] { return flag; });
+    g_Steps.push_back("until");
+    co_await child();
+    g_Steps.push_back("after-child");
+    co_await WaitForEndOfFrame();
+    g_Steps.push_back("end-of-frame");
+    co_await WaitForFixedUpdate();
+    g_Steps.push_back("fixed");
+  }
+  Routine child() {
+    g_Steps.push_back("child");
+    co_await NextFrame();
+    g_Steps.push_back("child-done");
+  }
+  Routine forever() {
+    for (;;) {
+      ++ticks;
+      co_await NextFrame();
+    }
+  }
+  Routine stopsItself() {
+    g_Steps.push_back("self");
+    StopAllCoroutines();
+    co_await NextFrame();
+    g_Steps.push_back("never");
+  }
+  bool flag = false;
+  int ticks = 0;
+  void LateUpdate() override {
+    if (!g_Steps.empty() && g_Steps.back() == "after-child") g_Steps.push_back("late");
+  }
+};
+
+class RoutineTest : public ::testing::Test {
+ protected:
+  void SetUp() override { g_Steps.clear(); }
+  Runtime rt;
+};
+
+}  // namespace
+
+TEST_F(RoutineTest, EveryAwaitableResumesWhenItShould) {
+  Runner* r = GameObject::Create("r")->AddComponent<Runner>();
+  rt.RunFrame(1 / 60.f);  // frame 1
+  r->StartCoroutine(r->waits());
+  EXPECT_EQ(g_Steps, (std::vector<std::string>{"begin"}));  // runs up to its first wait at once
+  rt.RunFrame(1 / 60.f);
+  EXPECT_EQ(g_Steps.back(), "next:2");
+
+  Time::SetTimeScale(0.5f);  // 0.5 s of game time takes 1 s of frames
+  rt.RunFrames(59);
+  EXPECT_EQ(g_Steps.back(), "next:2");
+  rt.RunFrames(2);
+  EXPECT_EQ(g_Steps.back(), "seconds");
+
+  Time::SetTimeScale(0);  // real time goes on
+  rt.RunFrames(7);
+  EXPECT_EQ(g_Steps.back(), "realtime");
+  Time::SetTimeScale(1);
+  rt.RunFrames(3);
+  EXPECT_EQ(g_Steps.back(), "realtime");
+  r->flag = true;
+  rt.RunFrame(1 / 60.f);
+  EXPECT_EQ(g_Steps.back(), "child");
+  rt.RunFrame(1 / 60.f);
+  // the child finished, the parent went on and waited for the end of this same frame (after LateUpdate)
+  EXPECT_EQ((std::vector<std::string>(g_Steps.end() - 4, g_Steps.end())),
+            (std::vector<std::string>{"child-done", "after-child", "late", "end-of-frame"}));
+  rt.RunFrames(2);
+  EXPECT_EQ(g_Steps.back(), "fixed");
+}
+
+TEST_F(RoutineTest, DeactivationAndHandlesStopRoutines) {
+  GameObject* go = GameObject::Create("r");
+  Runner* r = go->AddComponent<Runner>();
+  RoutineHandle h = r->StartCoroutine(r->forever());
+  EXPECT_TRUE(h.IsRunning());
+  rt.RunFrames(3);
+  EXPECT_EQ(r->ticks, 4);
+  go->SetActive(false);
+  EXPECT_FALSE(h.IsRunning());
+  go->SetActive(true);
+  rt.RunFrames(3);
+  EXPECT_EQ(r->ticks, 4);  // not resumed by reactivation
+
+  RoutineHandle h2 = r->StartCoroutine(r->forever());
+  r->StopCoroutine(h2);
+  rt.RunFrames(2);
+  EXPECT_EQ(r->ticks, 5);
+  EXPECT_FALSE(r->StartCoroutine(r->forever()).id == 0);
+  DestroyImmediate(go);  // destroying the owner ends its routines without touching it again
+  rt.RunFrames(2);
+}
+
+TEST_F(RoutineTest, ARoutineCanStopItselfAndACannotStartOnAnInactiveObject) {
+  GameObject* go = GameObject::Create("r");
+  Runner* r = go->AddComponent<Runner>();
+  r->StartCoroutine(r->stopsItself());
+  rt.RunFrames(3);
+  EXPECT_EQ(g_Steps, (std::vector<std::string>{"self"}));
+  go->SetActive(false);
+  Debug::SetLogEnabled(false);
+  EXPECT_EQ(r->StartCoroutine(r->forever()).id, 0u);
+  Debug::SetLogEnabled(true);
+}
