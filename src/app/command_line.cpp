@@ -1,0 +1,91 @@
+#include "app/command_line.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <string_view>
+
+namespace app {
+
+namespace {
+template <class T>
+bool parseNumber(std::string_view s, T& out) {
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return ec == std::errc() && p == s.data() + s.size();
+}
+}  // namespace
+
+const char* Usage() {
+  return "usage:\n"
+         "  crowdsumo [options]                      play (until the window exists: use --headless)\n"
+         "  crowdsumo --headless [--frames N]        run the game loop without a window for N frames of 1/60 s\n"
+         "  crowdsumo prefs dump                     print every stored preference as one JSON object a line\n"
+         "options:\n"
+         "  --data-dir DIR   the player's data folder (default: $XDG_DATA_HOME/crowdsumo)\n"
+         "  --assets DIR     the game's data files (default: the built-in assets folder)\n"
+         "  --seed S         seed of the random generator (default 1)\n"
+         "  --help           this text\n";
+}
+
+std::string DefaultDataDir() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/crowdsumo";
+  if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/crowdsumo";
+  return "crowdsumo-data";
+}
+
+std::optional<Options> ParseCommandLine(int argc, char** argv, std::string& error) {
+  Options o;
+  bool sawPrefs = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view a = argv[i];
+    auto value = [&](std::string_view name) -> std::optional<std::string_view> {
+      if (i + 1 >= argc) {
+        error = std::string(name) + " needs a value";
+        return std::nullopt;
+      }
+      return std::string_view(argv[++i]);
+    };
+    if (a == "--help" || a == "-h") {
+      o.mode = Options::Mode::Help;
+      return o;
+    } else if (a == "--headless") {
+      o.mode = Options::Mode::Headless;
+    } else if (a == "--frames") {
+      auto v = value(a);
+      if (!v) return std::nullopt;
+      if (!parseNumber(*v, o.frames) || o.frames < 0) {
+        error = "--frames takes a whole number of frames, not \"" + std::string(*v) + "\"";
+        return std::nullopt;
+      }
+    } else if (a == "--seed") {
+      auto v = value(a);
+      if (!v) return std::nullopt;
+      if (!parseNumber(*v, o.seed)) {
+        error = "--seed takes a whole number, not \"" + std::string(*v) + "\"";
+        return std::nullopt;
+      }
+    } else if (a == "--data-dir") {
+      auto v = value(a);
+      if (!v) return std::nullopt;
+      o.dataDir = std::string(*v);
+    } else if (a == "--assets") {
+      auto v = value(a);
+      if (!v) return std::nullopt;
+      o.assetsDir = std::string(*v);
+    } else if (a == "prefs" && !sawPrefs) {
+      sawPrefs = true;
+      if (i + 1 >= argc || std::string_view(argv[i + 1]) != "dump") {
+        error = "prefs takes the command dump";
+        return std::nullopt;
+      }
+      ++i;
+      o.mode = Options::Mode::PrefsDump;
+    } else {
+      error = "unknown argument \"" + std::string(a) + "\"";
+      return std::nullopt;
+    }
+  }
+  if (o.dataDir.empty()) o.dataDir = DefaultDataDir();
+  return o;
+}
+
+}  // namespace app

@@ -1,0 +1,24 @@
+#pragma once
+// The program's command line. Unknown or malformed options are reported, never guessed at.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace app {
+
+struct Options {
+  enum class Mode { Window, Headless, PrefsDump, Help };
+  Mode mode = Mode::Window;
+  int frames = 600;         // headless: frames of 1/60 s to run
+  std::string dataDir;      // empty: the per-user data folder
+  std::string assetsDir;    // empty: the game's own assets
+  uint64_t seed = 1;
+};
+
+// On failure returns nullopt and sets error to one line for the user.
+std::optional<Options> ParseCommandLine(int argc, char** argv, std::string& error);
+const char* Usage();
+// $XDG_DATA_HOME/crowdsumo, else ~/.local/share/crowdsumo.
+std::string DefaultDataDir();
+
+}  // namespace app

@@ -1,0 +1,97 @@
+// crowdsumo: the game, its headless runner and its data tools.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "app/command_line.h"
+#include "platform/engine/assets.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/random.h"
+#include "platform/engine/template.h"
+#include "platform/prefs/prefs_store.h"
+
+namespace {
+
+constexpr const char* k_SceneFile = "scenes/Game.json";
+constexpr int k_ExitDataError = 2;
+
+int dumpPrefs(const app::Options& o) {
+  std::filesystem::path file = std::filesystem::path(o.dataDir) / "prefs.sqlite3";
+  if (!std::filesystem::exists(file)) return 0;  // nothing stored yet; do not create a store just to read it
+  auto store = engine::prefs::PrefsStore::Open(file);
+  for (const auto& e : store->Entries()) {
+    nlohmann::json line = {{"key", e.key}};
+    switch (e.type) {
+      case engine::prefs::ValueType::Int:
+        line["type"] = "int";
+        line["value"] = e.intValue;
+        break;
+      case engine::prefs::ValueType::Float:
+        line["type"] = "float";
+        line["value"] = e.floatValue;
+        break;
+      case engine::prefs::ValueType::String:
+        line["type"] = "string";
+        line["value"] = e.stringValue;
+        break;
+    }
+    std::printf("%s\n", line.dump().c_str());
+  }
+  return 0;
+}
+
+// Every tuning file is read up front, so a broken one stops the game at launch rather than mid-level.
+void loadTuningAssets() {
+  std::filesystem::path dir = engine::Assets::Root() / "config";
+  std::error_code ec;
+  for (auto& entry : std::filesystem::directory_iterator(dir, ec))
+    if (entry.path().extension() == ".json") engine::Assets::LoadAsset(entry.path().string());
+}
+
+int runGame(const app::Options& o) {
+  engine::Random::InitState(o.seed);
+  engine::Runtime runtime;
+  loadTuningAssets();
+  engine::LoadScene(k_SceneFile);
+  runtime.RunFrames(o.frames);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string error;
+  auto options = app::ParseCommandLine(argc, argv, error);
+  if (!options) {
+    std::fprintf(stderr, "crowdsumo: %s\n%s", error.c_str(), app::Usage());
+    return k_ExitDataError;
+  }
+  const app::Options& o = *options;
+  if (o.mode == app::Options::Mode::Help) {
+    std::printf("%s", app::Usage());
+    return 0;
+  }
+  if (o.mode == app::Options::Mode::PrefsDump) return dumpPrefs(o);
+
+  std::error_code ec;
+  std::filesystem::create_directories(o.dataDir, ec);
+  if (ec) {
+    std::fprintf(stderr, "crowdsumo: cannot create the data folder %s: %s\n", o.dataDir.c_str(),
+                 ec.message().c_str());
+    return 1;
+  }
+  if (!o.assetsDir.empty()) engine::Assets::SetRoot(o.assetsDir);
+  engine::Application::SetPersistentDataPath(o.dataDir);
+  engine::prefs::PlayerPrefs::Open(std::filesystem::path(o.dataDir) / "prefs.sqlite3");
+  if (o.mode == app::Options::Mode::Window) {
+    std::fprintf(stderr, "crowdsumo: this build has no window yet; running headless (see --help)\n");
+  }
+  try {
+    return runGame(o);
+  } catch (const engine::LoadError& e) {
+    std::fprintf(stderr, "crowdsumo: %s\n", e.what());
+    return k_ExitDataError;
+  }
+}

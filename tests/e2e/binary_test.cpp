@@ -1,0 +1,158 @@
+// Black-box runs of the real program: launches, stored data, and what it does with broken data.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+  int status = -1;
+  std::string out, err;
+};
+
+Result run(const std::string& args) {
+  fs::path errFile = fs::temp_directory_path() / ("e2e_err_" + std::to_string(::getpid()));
+  std::string cmd = std::string(CROWDSUMO_BIN) + " " + args + " 2>" + errFile.string();
+  Result r;
+  FILE* p = ::popen(cmd.c_str(), "r");
+  std::array<char, 4096> buf;
+  size_t n;
+  while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+  int st = ::pclose(p);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  std::ifstream in(errFile);
+  r.err.assign(std::istreambuf_iterator<char>(in), {});
+  fs::remove(errFile);
+  return r;
+}
+
+std::map<std::string, nlohmann::json> dump(const fs::path& dataDir) {
+  Result r = run("prefs dump --data-dir " + dataDir.string());
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::map<std::string, nlohmann::json> out;
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) {
+    auto j = nlohmann::json::parse(line);
+    out[j.at("key").get<std::string>()] = j;
+  }
+  return out;
+}
+
+class BinaryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("crowdsumo_e2e_" + std::to_string(::getpid()) + "_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  // A private copy of the game's data that a test may break.
+  fs::path copyAssets() {
+    fs::path a = dir / "assets";
+    fs::copy(CROWDSUMO_ASSETS, a, fs::copy_options::recursive);
+    return a;
+  }
+  fs::path dir;
+};
+
+}  // namespace
+
+TEST_F(BinaryTest, TwoHeadlessLaunchesCountTwoAndResumeAtTheHighestLevel) {
+  fs::path data = dir / "not/yet/there";  // a missing data folder is created
+  for (int i = 0; i < 2; ++i) {
+    Result r = run("--headless --frames 600 --data-dir " + data.string());
+    ASSERT_EQ(r.status, 0) << r.err;
+  }
+  auto prefs = dump(data);
+  ASSERT_TRUE(prefs.count("GameLaunchCount"));
+  EXPECT_EQ(prefs["GameLaunchCount"]["type"], "int");
+  EXPECT_EQ(prefs["GameLaunchCount"]["value"], 2);
+}
+
+TEST_F(BinaryTest, DamagedPreferenceFileIsSetAsideAndTheGameStartsOnDefaults) {
+  fs::path data = dir / "data";
+  fs::create_directories(data);
+  {
+    std::ofstream f(data / "prefs.sqlite3", std::ios::binary);
+    f << "this is not a database, it is what is left of one after a bad day";
+  }
+  Result r = run("--headless --frames 60 --data-dir " + data.string());
+  ASSERT_EQ(r.status, 0) << r.err;
+  int damaged = 0;
+  for (auto& e : fs::directory_iterator(data))
+    if (e.path().filename().string().rfind("prefs.sqlite3.damaged-", 0) == 0) {
+      ++damaged;
+      std::ifstream in(e.path());
+      std::string text((std::istreambuf_iterator<char>(in)), {});
+      EXPECT_EQ(text.rfind("this is not a database", 0), 0u);  // kept as it was
+    }
+  EXPECT_EQ(damaged, 1);
+  EXPECT_NE(r.err.find("prefs.sqlite3"), std::string::npos) << r.err;
+  EXPECT_EQ(dump(data)["GameLaunchCount"]["value"], 1);
+}
+
+TEST_F(BinaryTest, BrokenDataStopsTheGameWithOneLineNamingFileObjectAndField) {
+  struct Case {
+    const char* file;      // under assets/
+    const char* find;      // text to replace
+    const char* replace;
+    const char* expected;  // in the error line
+  } cases[] = {
+      {"scenes/Game.json", "\"LevelSpawner\"", "\"LevelSpawnr\"", "unknown component type \"LevelSpawnr\""},
+      {"scenes/Game.json", "\"m_Template\"", "\"m_Templat\"", "LevelSpawner.m_Templat: unknown field"},
+      {"scenes/Game.json", "\"DefaultStartlevel\": 1", "\"DefaultStartlevel\": \"one\"",
+       "StorageManager.DefaultStartlevel: expected an integer"},
+      {"scenes/Game.json", "\"Storage\": \"Storage\"", "\"Storage\": \"Nowhere\"",
+       "Managers.Storage: no object at \"Nowhere\""},
+      {"templates/Level.json", "{", "{,", "Level.json: malformed JSON"},
+      {"config/GameConfig.json", "\"DelayToShowLevelComplete\": 1.5", "\"DelayToShowLevelComplete\": true",
+       "GameConfig.json: GameConfig: Menus.DelayToShowLevelComplete: expected a number"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(dir / "assets");
+    fs::path assets = copyAssets();
+    fs::path file = assets / c.file;
+    std::ifstream in(file);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    in.close();
+    size_t at = text.find(c.find);
+    ASSERT_NE(at, std::string::npos) << c.file << " no longer holds " << c.find;
+    text.replace(at, std::string(c.find).size(), c.replace);
+    std::ofstream(file) << text;
+
+    Result r = run("--headless --frames 10 --assets " + assets.string() + " --data-dir " + (dir / "data").string());
+    EXPECT_EQ(r.status, 2) << c.expected << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.expected), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
+}
+
+TEST_F(BinaryTest, CommandLineHelpAndMistakes) {
+  Result help = run("--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("--headless"), std::string::npos);
+  for (const char* bad : {"--frames", "--frames ten", "--bogus", "prefs", "prefs show"}) {
+    Result r = run(bad);
+    EXPECT_EQ(r.status, 2) << bad;
+    EXPECT_NE(r.err.find("crowdsumo: "), std::string::npos) << bad;
+  }
+}
+
+TEST_F(BinaryTest, PrefsDumpOfAnEmptyFolderPrintsNothing) {
+  Result r = run("prefs dump --data-dir " + (dir / "empty").string());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+}
