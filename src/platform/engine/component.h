@@ -56,9 +56,10 @@ class Component : public Object {
   virtual void Awake() {}
   virtual void OnEnable() {}
   virtual void Start() {}
-  virtual void FixedUpdate() {}
-  virtual void Update() {}
-  virtual void LateUpdate() {}
+  // The base versions only tell the runtime that a class has no such hook; an override must not call them.
+  virtual void FixedUpdate() { m_MissingHooks |= 1; }
+  virtual void Update() { m_MissingHooks |= 2; }
+  virtual void LateUpdate() { m_MissingHooks |= 4; }
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
 
@@ -78,6 +79,7 @@ class Component : public Object {
   bool m_StartQueued = false;
   bool m_Destroying = false;
   int m_RoutineCount = 0;
+  uint8_t m_MissingHooks = 0;  // bit per hook: 1 FixedUpdate, 2 Update, 4 LateUpdate
 };
 
 }  // namespace engine

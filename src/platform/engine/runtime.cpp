@@ -282,30 +282,61 @@ void Runtime::runStarts() {
     if ((c = ref.Get()) && !c->m_Destroying) started.push_back(c);
   }
   if (started.empty()) return;
-  // Merge rather than insert one by one: a 500-object template would otherwise move the whole list 500 times.
   std::stable_sort(started.begin(), started.end(), frameOrder);
-  std::erase(m_Frame, nullptr);
-  std::vector<Component*> merged;
-  merged.reserve(m_Frame.size() + started.size());
-  std::merge(m_Frame.begin(), m_Frame.end(), started.begin(), started.end(), std::back_inserter(merged), frameOrder);
-  m_Frame.swap(merged);
-  m_FrameDirty = false;
+  for (HookList& list : m_Hooks) list.merge(started);
+}
+
+// Merge rather than insert one by one: a 500-object template would otherwise move the whole list 500 times.
+void Runtime::HookList::merge(const std::vector<Component*>& started) {
+  compact();
+  std::vector<HookEntry> add;
+  add.reserve(started.size());
+  for (Component* c : started) add.push_back({c, c->ExecutionOrder(), c->Internal_Sequence()});
+  auto less = [](const HookEntry& a, const HookEntry& b) {
+    return a.order != b.order ? a.order < b.order : a.sequence < b.sequence;
+  };
+  std::vector<HookEntry> merged;
+  merged.reserve(items.size() + add.size());
+  std::merge(items.begin(), items.end(), add.begin(), add.end(), std::back_inserter(merged), less);
+  items.swap(merged);
+}
+
+void Runtime::HookList::remove(Component* c) {
+  HookEntry key{c, c->ExecutionOrder(), c->Internal_Sequence()};
+  auto it = std::lower_bound(items.begin(), items.end(), key, [](const HookEntry& a, const HookEntry& b) {
+    return a.order != b.order ? a.order < b.order : a.sequence < b.sequence;
+  });
+  if (it != items.end() && it->component == c) {
+    it->component = nullptr;
+    dirty = true;
+  }
+}
+
+void Runtime::HookList::compact() {
+  if (!dirty) return;
+  std::erase_if(items, [](const HookEntry& e) { return !e.component; });
+  dirty = false;
+}
+
+template <class Call>
+void Runtime::runHook(Hook hook, Call&& call) {
+  HookList& list = m_Hooks[hook];
+  const uint8_t bit = uint8_t(1u << hook);
+  // Index loop: the list may gain nulls (destroyed components) but never new entries while it runs.
+  for (size_t i = 0; i < list.items.size(); ++i) {
+    Component* c = list.items[i].component;
+    if (!c || !c->m_Enabled || !c->m_GameObject->m_ActiveInHierarchy) continue;
+    call(c);
+    if (list.items[i].component == c && (c->m_MissingHooks & bit)) {
+      list.items[i].component = nullptr;
+      list.dirty = true;
+    }
+  }
 }
 
 void Runtime::removeFromFrame(Component* c) {
-  if (c->m_Started) {
-    auto it = std::lower_bound(m_Frame.begin(), m_Frame.end(), c, [](Component* a, Component* key) {
-      if (!a) return true;  // nulls keep their place; fall back to a scan below
-      return frameOrder(a, key);
-    });
-    if (it != m_Frame.end() && *it == c) {
-      *it = nullptr;
-    } else {
-      auto found = std::find(m_Frame.begin(), m_Frame.end(), c);
-      if (found != m_Frame.end()) *found = nullptr;
-    }
-    m_FrameDirty = true;
-  }
+  if (c->m_Started)
+    for (HookList& list : m_Hooks) list.remove(c);
   if (c->m_StartQueued) std::replace(m_StartQueue.begin(), m_StartQueue.end(), c, static_cast<Component*>(nullptr));
 }
 
@@ -458,10 +489,7 @@ void Runtime::fixedSteps() {
     ++t.fixedStepCount;
     t.inFixedStep = true;
     t.deltaTime = t.fixedDeltaTime;
-    for (size_t i = 0; i < m_Frame.size(); ++i) {
-      Component* c = m_Frame[i];
-      if (c && c->m_Enabled && c->m_GameObject->m_ActiveInHierarchy) c->FixedUpdate();
-    }
+    runHook(k_FixedUpdate, [](Component* c) { c->FixedUpdate(); });
     for (System* s : std::vector<System*>(m_Systems)) s->FixedStep(t.fixedDeltaTime);
     m_Routines->runPhase([](RoutineState& st) { return st.kind == WaitKind::FixedUpdate; });
     t.inFixedStep = false;
@@ -482,10 +510,7 @@ void Runtime::RunFrame(float dt) {
   for (System* s : std::vector<System*>(m_Systems)) s->EarlyUpdate();
   runStarts();
   fixedSteps();
-  for (size_t i = 0; i < m_Frame.size(); ++i) {
-    Component* c = m_Frame[i];
-    if (c && c->m_Enabled && c->m_GameObject->m_ActiveInHierarchy) c->Update();
-  }
+  runHook(k_Update, [](Component* c) { c->Update(); });
   m_Routines->runPhase([&t](RoutineState& st) {
     if (st.frame >= t.frameCount) return false;  // a wait begun this frame resumes next frame at the earliest
     switch (st.kind) {
@@ -497,10 +522,7 @@ void Runtime::RunFrame(float dt) {
     }
   });
   for (System* s : std::vector<System*>(m_Systems)) s->AfterUpdate();
-  for (size_t i = 0; i < m_Frame.size(); ++i) {
-    Component* c = m_Frame[i];
-    if (c && c->m_Enabled && c->m_GameObject->m_ActiveInHierarchy) c->LateUpdate();
-  }
+  runHook(k_LateUpdate, [](Component* c) { c->LateUpdate(); });
   for (System* s : std::vector<System*>(m_Systems)) s->LateUpdate();
   for (System* s : std::vector<System*>(m_Systems)) s->Render();
   m_Routines->runPhase([](RoutineState& st) { return st.kind == WaitKind::EndOfFrame; });
@@ -515,10 +537,7 @@ void Runtime::RunFrame(float dt) {
     std::erase_if(m_TimedDestroy, [](const TimedDestroy& td) { return !td.target; });
   }
   processDestroyQueue();
-  if (m_FrameDirty) {
-    std::erase(m_Frame, nullptr);
-    m_FrameDirty = false;
-  }
+  for (HookList& list : m_Hooks) list.compact();
   if (m_ObjectsDirty) compactObjects();
 }
 

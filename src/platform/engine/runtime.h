@@ -136,8 +136,24 @@ class Runtime {
   std::vector<std::unique_ptr<GameObject>> m_Storage;  // owner; may hold nulls until compacted
   std::vector<GameObject*> m_Objects;
   bool m_ObjectsDirty = false;
-  std::vector<Component*> m_Frame;  // started components in execution order; nulls are removed components
-  bool m_FrameDirty = false;
+  // Started components in execution order, one list per per-frame hook. A component whose class does not override
+  // a hook drops out of that list the first time it runs, so empty hooks cost nothing frame after frame.
+  struct HookEntry {
+    Component* component;  // null once removed; the keys stay so the list remains searchable
+    int order;
+    uint64_t sequence;
+  };
+  struct HookList {
+    std::vector<HookEntry> items;
+    bool dirty = false;
+    void merge(const std::vector<Component*>& started);
+    void remove(Component* c);
+    void compact();
+  };
+  enum Hook { k_FixedUpdate, k_Update, k_LateUpdate, k_HookCount };
+  HookList m_Hooks[k_HookCount];
+  template <class Call>
+  void runHook(Hook hook, Call&& call);
   std::vector<Component*> m_StartQueue;
   std::vector<Ref<Object>> m_DestroyQueue;
   struct TimedDestroy {
