@@ -111,7 +111,7 @@ TEST_F(BinaryTest, BrokenDataStopsTheGameWithOneLineNamingFileObjectAndField) {
     const char* replace;
     const char* expected;  // in the error line
   } cases[] = {
-      {"scenes/Game.json", "\"LevelSpawner\"", "\"LevelSpawnr\"", "unknown component type \"LevelSpawnr\""},
+      {"scenes/Game.json", "\"type\": \"LevelSpawner\"", "\"type\": \"LevelSpawnr\"", "unknown component type \"LevelSpawnr\""},
       {"scenes/Game.json", "\"m_Template\"", "\"m_Templat\"", "LevelSpawner.m_Templat: unknown field"},
       {"scenes/Game.json", "\"DefaultStartlevel\": 1", "\"DefaultStartlevel\": \"one\"",
        "StorageManager.DefaultStartlevel: expected an integer"},

@@ -134,7 +134,8 @@ std::vector<Asset*> LoadAllOfType(std::type_index type) {
   for (const auto& f : files) {
     std::string k = f.lexically_normal().string();
     if (auto it = store().assets.find(k); it != store().assets.end()) {
-      if (std::type_index(typeid(*it->second)) == type) out.push_back(it->second.get());
+      const Asset& a = *it->second;
+      if (std::type_index(typeid(a)) == type) out.push_back(it->second.get());
       continue;
     }
     json data = readJson(k);
@@ -145,8 +146,10 @@ std::vector<Asset*> LoadAllOfType(std::type_index type) {
 
 std::vector<Asset*> LoadedOfType(std::type_index type) {
   std::vector<Asset*> out;
-  for (auto& [_, a] : store().assets)
-    if (std::type_index(typeid(*a)) == type) out.push_back(a.get());
+  for (auto& [_, a] : store().assets) {
+    const Asset& asset = *a;
+    if (std::type_index(typeid(asset)) == type) out.push_back(a.get());
+  }
   return out;
 }
 

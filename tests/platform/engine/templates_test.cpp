@@ -6,6 +6,7 @@
 
 #include "platform/engine/assets.h"
 #include "platform/engine/game_object.h"
+#include "platform/engine/internal/json_reflect.h"
 #include "platform/engine/template.h"
 
 using namespace engine;
@@ -174,4 +175,31 @@ TEST_F(TemplateTest, ATemplateMayReferToItself) {
   TemplateRef t = Assets::LoadTemplate("self.json");
   GameObject* s = Instantiate(t);
   EXPECT_EQ(s->GetComponent<Holder>()->m_Spawn, t);
+}
+
+TEST_F(TemplateTest, WrittenFieldsReadBackTheSame) {
+  GameObject* whole = Instantiate(Assets::LoadTemplate("whole.json"));
+  Holder* h = whole->GetComponent<Holder>();
+  internal::JsonWriter w;
+  h->Reflect(w);
+  nlohmann::json written = w.Result();
+  EXPECT_EQ(written["m_Kind"], "Big");
+  EXPECT_EQ(written["m_Spawn"], Assets::LoadTemplate("part.json")->Path());
+  EXPECT_TRUE(written["m_Tip"].is_null());  // object references have no path outside a template
+
+  Holder copy;
+  written.erase("m_Tip");
+  written.erase("m_Other");
+  written.erase("m_Self");
+  written.erase("m_Root");
+  internal::JsonReader reader(written, {"mem", "Holder", "Holder"}, nullptr);
+  copy.Reflect(reader);
+  reader.Finish();
+  EXPECT_EQ(copy.m_Count, h->m_Count);
+  EXPECT_EQ(copy.m_Name, h->m_Name);
+  EXPECT_EQ(copy.m_Kind, h->m_Kind);
+  EXPECT_EQ(copy.m_Color, h->m_Color);
+  ASSERT_EQ(copy.m_Points.size(), 2u);
+  EXPECT_EQ(copy.m_Points[1].Count, 10);
+  EXPECT_EQ(copy.m_Spawn, h->m_Spawn);
 }
