@@ -196,12 +196,35 @@ uint64_t Runtime::Internal_RoutineStamp() const { return m_Routines->stamp; }
 bool Runtime::Internal_RoutineAlive(uint64_t id) const { return m_Routines->byId.count(id) != 0; }
 
 void Runtime::AddSystem(System* system) {
+  if (m_SystemDepth > 0) {
+    m_PendingSystems.push_back(system);  // joins when the phase that is running ends
+    return;
+  }
+  std::erase(m_Systems, nullptr);
   m_Systems.push_back(system);
   std::stable_sort(m_Systems.begin(), m_Systems.end(),
                    [](System* a, System* b) { return a->Priority() < b->Priority(); });
 }
 
-void Runtime::RemoveSystem(System* system) { std::erase(m_Systems, system); }
+void Runtime::RemoveSystem(System* system) {
+  std::erase(m_PendingSystems, system);
+  // Nulled rather than erased: a phase may be iterating the list right now.
+  std::replace(m_Systems.begin(), m_Systems.end(), system, static_cast<System*>(nullptr));
+  m_SystemsDirty = true;
+}
+
+template <class Call>
+void Runtime::forSystems(Call&& call) {
+  // By index, with no allocation per phase; a system added meanwhile joins when the phase ends.
+  ++m_SystemDepth;
+  for (size_t i = 0; i < m_Systems.size(); ++i)
+    if (System* s = m_Systems[i]) call(s);
+  if (--m_SystemDepth == 0 && !m_PendingSystems.empty()) {
+    std::vector<System*> pending;
+    pending.swap(m_PendingSystems);
+    for (System* p : pending) AddSystem(p);
+  }
+}
 
 const std::vector<GameObject*>& Runtime::Objects() {
   if (m_ObjectsDirty) compactObjects();
@@ -490,7 +513,7 @@ void Runtime::fixedSteps() {
     t.inFixedStep = true;
     t.deltaTime = t.fixedDeltaTime;
     runHook(k_FixedUpdate, [](Component* c) { c->FixedUpdate(); });
-    for (System* s : std::vector<System*>(m_Systems)) s->FixedStep(t.fixedDeltaTime);
+    forSystems([&](System* s) { s->FixedStep(t.fixedDeltaTime); });
     m_Routines->runPhase([](RoutineState& st) { return st.kind == WaitKind::FixedUpdate; });
     t.inFixedStep = false;
     t.deltaTime = frameDelta;
@@ -507,7 +530,7 @@ void Runtime::RunFrame(float dt) {
   t.deltaTime = dt * t.timeScale;
   t.time += t.deltaTime;
 
-  for (System* s : std::vector<System*>(m_Systems)) s->EarlyUpdate();
+  forSystems([&](System* s) { s->EarlyUpdate(); });
   runStarts();
   fixedSteps();
   runHook(k_Update, [](Component* c) { c->Update(); });
@@ -521,12 +544,12 @@ void Runtime::RunFrame(float dt) {
       default: return false;
     }
   });
-  for (System* s : std::vector<System*>(m_Systems)) s->AfterUpdate();
+  forSystems([&](System* s) { s->AfterUpdate(); });
   runHook(k_LateUpdate, [](Component* c) { c->LateUpdate(); });
-  for (System* s : std::vector<System*>(m_Systems)) s->LateUpdate();
-  for (System* s : std::vector<System*>(m_Systems)) s->Render();
+  forSystems([&](System* s) { s->LateUpdate(); });
+  forSystems([&](System* s) { s->Render(); });
   m_Routines->runPhase([](RoutineState& st) { return st.kind == WaitKind::EndOfFrame; });
-  for (System* s : std::vector<System*>(m_Systems)) s->FrameEnd();
+  forSystems([&](System* s) { s->FrameEnd(); });
 
   if (!m_TimedDestroy.empty()) {
     for (auto& td : m_TimedDestroy)
@@ -538,6 +561,10 @@ void Runtime::RunFrame(float dt) {
   }
   processDestroyQueue();
   for (HookList& list : m_Hooks) list.compact();
+  if (m_SystemsDirty) {
+    std::erase(m_Systems, nullptr);
+    m_SystemsDirty = false;
+  }
   if (m_ObjectsDirty) compactObjects();
 }
 

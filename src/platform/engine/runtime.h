@@ -162,6 +162,11 @@ class Runtime {
   };
   std::vector<TimedDestroy> m_TimedDestroy;
   std::vector<System*> m_Systems;
+  bool m_SystemsDirty = false;
+  int m_SystemDepth = 0;
+  std::vector<System*> m_PendingSystems;
+  template <class Call>
+  void forSystems(Call&& call);
   std::unordered_map<std::type_index, std::shared_ptr<void>> m_Services;
   std::vector<std::shared_ptr<void>> m_ServiceOrder;
   std::unique_ptr<struct RoutineScheduler> m_Routines;

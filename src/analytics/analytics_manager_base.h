@@ -1,0 +1,25 @@
+#pragma once
+// Analytics: the level hooks the game manager calls and the services' ready notification. For now the hooks do
+// nothing; the event catalogue and the measurement clients come with the analytics subsystem.
+#include "core/singleton.h"
+#include "platform/engine/event.h"
+
+namespace QB::Game::Managers {
+class AnalyticsManager;
+}
+
+namespace TovrinSDKSlim {
+
+class AnalyticsManagerBase : public Singleton<QB::Game::Managers::AnalyticsManager> {
+ public:
+  // Raised when the Firebase suite reports ready; remote settings start their fetch on it.
+  inline static engine::Event<> OnFirebaseInitializedEvent;
+
+  virtual void LevelLoaded() {}
+  virtual void LevelStarted() {}
+  virtual void LevelCompleted() {}
+  virtual void LevelFailed() {}
+  virtual void LevelContinued() {}
+};
+
+}  // namespace TovrinSDKSlim

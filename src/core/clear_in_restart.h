@@ -1,0 +1,16 @@
+#pragma once
+// Holds objects spawned during a level outside the level template and removes them on every game reset.
+#include "platform/engine/component.h"
+
+namespace QB::Game::Managers {
+
+class ClearInRestart : public engine::Component {
+ protected:
+  void Start() override;
+  void OnDestroy() override;
+
+ private:
+  void gameResetCallback();
+};
+
+}  // namespace QB::Game::Managers

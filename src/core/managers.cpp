@@ -1,0 +1,3 @@
+#include "core/managers.h"
+
+ENGINE_REGISTER_COMPONENT(QB::Game::Managers::Managers);

@@ -1,0 +1,47 @@
+#include "core/shortcuts_manager.h"
+
+#include "ads/ads_manager.h"
+#include "core/constants.h"
+#include "core/game_config.h"
+#include "core/managers.h"
+
+namespace TovrinSDKSlim {
+
+using QB::Game::Data::GameConfig;
+using QB::Game::Managers::Managers;
+
+void ShortcutsManager::TriggerShortcut(std::string_view i_Type) {
+  GameConfig* config = GameConfig::Instance();
+  if (!config || !config->Debug.DebugMode()) return;
+  if (engine::Event<>* action = GameLoopAction(i_Type)) {
+    action->Raise();
+    return;
+  }
+  if (i_Type == k_ToggleGameLoopButtons) {
+    config->Debug.SetShowGameLoopButtons(!config->Debug.ShowGameLoopButtons());
+    return;
+  }
+  if (i_Type != k_ShowBanner && i_Type != k_HideBanner) return;
+  auto& ads = Managers::Instance()->Ads;
+  if (!ads) return;
+  if (i_Type == k_ShowBanner) {
+    ads->ShowBanner(std::string(Constants::k_None));
+  } else {
+    ads->HideBanner();
+  }
+}
+
+engine::Event<>* ShortcutsManager::GameLoopAction(std::string_view i_Type) {
+  for (Action& a : m_GameLoopActions)
+    if (a.name == i_Type) return &a.event;
+  return nullptr;
+}
+
+void ShortcutsManager::OnDisable() {
+  Singleton::OnDisable();
+  for (Action& a : m_GameLoopActions) a.event.Clear();
+}
+
+}  // namespace TovrinSDKSlim
+
+ENGINE_REGISTER_COMPONENT(TovrinSDKSlim::ShortcutsManager);

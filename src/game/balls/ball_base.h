@@ -1,0 +1,28 @@
+#pragma once
+// Base of every ball of the battle phase. This is its start: the link to the character it stands for, which gives
+// its type, and the death event. Movement, growth, hits and the win bounce come with the ball work.
+#include "game/characters/character_base.h"
+#include "platform/engine/component.h"
+#include "platform/engine/event.h"
+#include "platform/engine/object.h"
+
+namespace QB::Game::Objects {
+
+class BallBase : public engine::Component {
+ public:
+  // Raised when a ball dies; the arena, the other balls and the game manager listen.
+  inline static engine::Event<BallBase*> OnDie;
+
+  // Binds the ball to its character at the end of the character's jump to ball.
+  virtual void Init(Characters::CharacterBase* i_Character) { m_Character = i_Character; }
+
+  // The character's type; Crowd when the ball stands for no one.
+  Characters::CharacterBase::eType TypeCharacter() const {
+    return m_Character ? m_Character->TypeCharacter() : Characters::CharacterBase::eType::Crowd;
+  }
+
+ protected:
+  engine::Ref<Characters::CharacterBase> m_Character;
+};
+
+}  // namespace QB::Game::Objects

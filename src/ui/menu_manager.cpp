@@ -1,0 +1,3 @@
+#include "ui/menu_manager.h"
+
+ENGINE_REGISTER_COMPONENT(QB::Game::Managers::MenuManager);
