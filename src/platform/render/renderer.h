@@ -1,0 +1,39 @@
+#pragma once
+// Renderers: what an object looks like. Headless they are plain data; the window's renderer draws them.
+#include <string>
+#include <vector>
+
+#include "platform/engine/component.h"
+#include "platform/render/material.h"
+
+namespace engine::render {
+
+class Renderer : public Component {
+ public:
+  // The first material; adds one when there is none.
+  Material& material();
+  std::vector<Material>& materials() { return m_Materials; }
+  const std::vector<Material>& materials() const { return m_Materials; }
+  void SetMaterials(std::vector<Material> m) { m_Materials = std::move(m); }
+  bool castShadows() const { return m_CastShadows; }
+
+  void Reflect(Reflector& r) override;
+
+ protected:
+  std::vector<Material> m_Materials;
+  bool m_CastShadows = true;
+};
+
+// A procedural mesh by name ("sphere", "capsule", "cylinder", "box", "disc", "humanoid.body", ...), scaled by the
+// object's transform.
+class MeshRenderer : public Renderer {
+ public:
+  const std::string& mesh() const { return m_Mesh; }
+  void SetMesh(std::string mesh) { m_Mesh = std::move(mesh); }
+  void Reflect(Reflector& r) override;
+
+ private:
+  std::string m_Mesh = "box";
+};
+
+}  // namespace engine::render
