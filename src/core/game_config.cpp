@@ -4,16 +4,24 @@
 
 namespace QB::Game::Data {
 
-const GameConfig& GameConfig::Current() {
-  if (const GameConfig* config = Instance()) return *config;
-  static const GameConfig s_Defaults;
+GameConfig& GameConfig::Current() {
+  if (GameConfig* config = Instance()) return *config;
+  static GameConfig s_Defaults;
   return s_Defaults;
 }
 
 void GameConfig::Reflect(engine::Reflector& r) {
   GameConfigBase::Reflect(r);
   r.Field("Debug", Debug);
+  r.Field("Input", Input);
+  r.Field("GamePlay", GamePlay);
+  r.Field("Levels", Levels);
+  r.Field("HUD", HUD);
   r.Field("Menus", Menus);
+  r.Field("Player", Player);
+  r.Field("Camera", Camera);
+  r.Field("Templates", Templates);
+  r.Field("Settings", Settings);
   r.Field("Fade", Fade);
 }
 

@@ -292,6 +292,7 @@ void Runtime::runStarts() {
   if (m_StartQueue.empty()) return;
   std::vector<Component*> queue;
   queue.swap(m_StartQueue);
+  std::erase(queue, nullptr);  // destroyed at once while queued (removeFromFrame)
   std::stable_sort(queue.begin(), queue.end(), frameOrder);
   std::vector<Ref<Component>> refs(queue.begin(), queue.end());
   std::vector<Component*> started;

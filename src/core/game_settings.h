@@ -1,0 +1,85 @@
+#pragma once
+// The SDK's project-wide settings (assets/config/GameSettings.json), read through GameSettings::Instance(): the
+// build's identity and store identifiers, the outside services' addresses, the rate-us rules. Only the sections the
+// running game reads are here; ad-network keys join with the mediation work.
+#include <string>
+#include <vector>
+
+#include "core/singleton.h"
+#include "platform/engine/reflect.h"
+
+namespace TovrinSDKSlim {
+
+// When the rate-us popup may be offered on one of its levels.
+enum class ePopupMode { LevelLoad = 1, LevelComplete = 2 };
+
+class GameSettings : public SingletonAsset<GameSettings> {
+ public:
+  // Build identity, store and attribution identifiers.
+  struct GeneralEditor {
+    std::string ProductName = "Crowd Sumo";
+    std::string Version = "0.1.0";
+    std::string GooglePlayId;  // the Android store identifier; empty: no store page
+    std::string AppStoreId;
+    std::string AppsFlyerId;  // attribution developer key; empty: the service is not in use
+    std::string AdjustId;
+    std::string AppMetricaId;
+    void Reflect(engine::Reflector& r);
+  };
+
+  struct RemoteSettingsEditor {
+    // Where remote values are fetched from: an http:// address or a local file. Empty: the fetch answers nothing and
+    // the local defaults stand.
+    std::string FetchAddress;
+    void Reflect(engine::Reflector& r) { r.Field("FetchAddress", FetchAddress); }
+  };
+
+  struct AnalyticsEditor {
+    // Allowed values of the measurement service's three custom dimensions; a value outside its list is dropped.
+    std::vector<std::string> GameAnalyticsCustomDimensions01{"ConfigVersion_0.1", "ConfigVersion_0.1.0",
+                                                             "ConfigVersion_0.2", "ConfigVersion_0.2.0",
+                                                             "ConfigVersion_0.3", "ConfigVersion_0.3.0"};
+    std::vector<std::string> GameAnalyticsCustomDimensions02{"LevelComplete_1", "LevelComplete_2", "LevelComplete_3",
+                                                             "LevelComplete_4", "LevelComplete_5", "LevelComplete_10"};
+    std::vector<std::string> GameAnalyticsCustomDimensions03;
+    std::vector<std::string> FacebookAppIds;  // the social network's application ids, first and second used
+    // Where the event uploader sends batches. Empty: events stay in the bounded outbox.
+    std::string CollectorAddress;
+    void Reflect(engine::Reflector& r);
+  };
+
+  struct RateUsEditor {
+    std::vector<int> RateUsLevels{6, 15, 25};  // the levels on which the popup is offered
+    ePopupMode RateUsPopupMode = ePopupMode::LevelComplete;
+    // The remote switch "IsRateUsEnabled"; on (its default) while no remote settings are registered. Writing also
+    // makes the value the remote default.
+    bool IsRateUsEnabled() const;
+    void SetIsRateUsEnabled(bool i_Value);
+    void Reflect(engine::Reflector& r) {
+      r.Field("RateUsLevels", RateUsLevels);
+      r.Field("RateUsPopupMode", RateUsPopupMode);
+    }
+  };
+
+  GeneralEditor General;
+  RemoteSettingsEditor RemoteSettings;
+  AnalyticsEditor Analytics;
+  RateUsEditor RateUs;
+
+  // The asset, or constructor defaults when none ships.
+  static const GameSettings& Current();
+
+  void Reflect(engine::Reflector& r) override;
+};
+
+}  // namespace TovrinSDKSlim
+
+namespace engine {
+template <>
+struct EnumNames<TovrinSDKSlim::ePopupMode> {
+  // Values start at 1; 0 names nothing.
+  static constexpr const char* const k_Names[] = {"", "LevelLoad", "LevelComplete"};
+  static constexpr const char* const* names = k_Names;
+  static constexpr int count = 3;
+};
+}  // namespace engine
