@@ -18,6 +18,9 @@ const char* Usage() {
   return "usage:\n"
          "  crowdsumo [options]                      play (until the window exists: use --headless)\n"
          "  crowdsumo --headless [--frames N]        run the game loop without a window for N frames of 1/60 s\n"
+         "  crowdsumo --headless --levels N [--bot KIND] [--json]\n"
+         "                                           play N levels with a bot (smart, idle, reckless), one summary a\n"
+         "                                           line; --json makes each line a JSON object\n"
          "  crowdsumo prefs dump                     print every stored preference as one JSON object a line\n"
          "options:\n"
          "  --data-dir DIR   the player's data folder (default: $XDG_DATA_HOME/crowdsumo)\n"
@@ -56,6 +59,23 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, std::string& erro
         error = "--frames takes a whole number of frames, not \"" + std::string(*v) + "\"";
         return std::nullopt;
       }
+    } else if (a == "--levels") {
+      auto v = value(a);
+      if (!v) return std::nullopt;
+      if (!parseNumber(*v, o.levels) || o.levels < 1) {
+        error = "--levels takes a whole number of levels, not \"" + std::string(*v) + "\"";
+        return std::nullopt;
+      }
+    } else if (a == "--bot") {
+      auto v = value(a);
+      if (!v) return std::nullopt;
+      o.bot = std::string(*v);
+      if (o.bot != "smart" && o.bot != "idle" && o.bot != "reckless") {
+        error = "--bot is one of smart, idle, reckless, not \"" + o.bot + "\"";
+        return std::nullopt;
+      }
+    } else if (a == "--json") {
+      o.json = true;
     } else if (a == "--seed") {
       auto v = value(a);
       if (!v) return std::nullopt;

@@ -10,6 +10,9 @@ struct Options {
   enum class Mode { Window, Headless, PrefsDump, Help };
   Mode mode = Mode::Window;
   int frames = 600;         // headless: frames of 1/60 s to run
+  int levels = 0;           // headless: levels to play with the bot (0: run frames instead)
+  std::string bot = "smart";
+  bool json = false;
   std::string dataDir;      // empty: the per-user data folder
   std::string assetsDir;    // empty: the game's own assets
   uint64_t seed = 1;

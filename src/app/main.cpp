@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/command_line.h"
+#include "app/level_runner.h"
 #include "platform/engine/assets.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/random.h"
@@ -55,6 +56,7 @@ int runGame(const app::Options& o) {
   engine::Runtime runtime;
   loadTuningAssets();
   engine::LoadScene(k_SceneFile);
+  if (o.levels > 0) return app::LevelRunner(*app::Bot::Parse(o.bot), o.json).Run(o.levels);
   runtime.RunFrames(o.frames);
   return 0;
 }

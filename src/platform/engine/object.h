@@ -36,21 +36,26 @@ class Ref {
  public:
   Ref() = default;
   Ref(std::nullptr_t) {}
-  Ref(T* target) : m_Handle(target ? static_cast<const Object*>(target)->GetHandle() : nullptr) {}
+  Ref(T* target) : m_Handle(target ? static_cast<const Object*>(target)->GetHandle() : nullptr), m_Target(target) {}
   template <class U>
     requires std::is_convertible_v<U*, T*>
   Ref(const Ref<U>& other) : Ref(other.Get()) {}
 
-  T* Get() const { return m_Handle && m_Handle->target ? static_cast<T*>(m_Handle->target) : nullptr; }
+  // The typed pointer is kept beside the handle, so reading needs no cast and works where T is only declared.
+  T* Get() const { return m_Handle && m_Handle->target ? m_Target : nullptr; }
   T* operator->() const { return Get(); }
   T& operator*() const { return *Get(); }
   explicit operator bool() const { return Get() != nullptr; }
   bool operator==(const Ref& o) const { return Get() == o.Get(); }
   bool operator==(const T* p) const { return Get() == p; }
-  void Reset() { m_Handle.reset(); }
+  void Reset() {
+    m_Handle.reset();
+    m_Target = nullptr;
+  }
 
  private:
   std::shared_ptr<detail::Handle> m_Handle;
+  T* m_Target = nullptr;
 };
 
 // True when p is null or names an object that has been destroyed; the runtime's meaning of "empty".

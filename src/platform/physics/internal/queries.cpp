@@ -1,0 +1,334 @@
+// Ray, sphere and overlap queries, and the character controller's Move, all on Bullet's collision queries.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "platform/physics/internal/shapes.h"
+#include "platform/physics/internal/world_impl.h"
+
+namespace engine::physics::detail {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+template <class F>
+void timed(WorldImpl& w, F&& f) {
+  auto t0 = Clock::now();
+  f();
+  w.stats.querySeconds += std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+// Rays longer than this lose precision in single-precision Bullet; no arena is that big.
+constexpr float k_MaxQueryDistance = 1e4f;
+
+bool queryable(const btBroadphaseProxy* proxy, bool triggers) {
+  const Record* r = RecordOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+  return r && !r->slots.empty() && (triggers || !r->trigger);
+}
+
+int childOf(const btCollisionWorld::LocalShapeInfo* info) { return info ? info->m_triangleIndex : -1; }
+
+struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
+  RayCallback(const btVector3& from, const btVector3& to, bool triggers)
+      : ClosestRayResultCallback(from, to), triggers(triggers) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override { return queryable(proxy, triggers); }
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+    child = childOf(r.m_localShapeInfo);  // compound: which collider of the body
+    return ClosestRayResultCallback::addSingleResult(r, normalInWorldSpace);
+  }
+  bool triggers;
+  int child = -1;
+};
+
+struct CastCallback : btCollisionWorld::ClosestConvexResultCallback {
+  explicit CastCallback(bool triggers)
+      : ClosestConvexResultCallback(btVector3(0, 0, 0), btVector3(0, 0, 0)), triggers(triggers) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override { return queryable(proxy, triggers); }
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
+    child = childOf(r.m_localShapeInfo);
+    return ClosestConvexResultCallback::addSingleResult(r, normalInWorldSpace);
+  }
+  bool triggers;
+  int child = -1;
+};
+
+struct OverlapCallback : btCollisionWorld::ContactResultCallback {
+  OverlapCallback(const btCollisionObject* probe, bool triggers) : probe(probe), triggers(triggers) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override { return queryable(proxy, triggers); }
+  btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
+                           const btCollisionObjectWrapper* w1, int, int index1) override {
+    if (cp.getDistance() > 0) return 0;
+    bool probeFirst = w0->getCollisionObject() == probe;
+    const Record* r = RecordOf(probeFirst ? w1->getCollisionObject() : w0->getCollisionObject());
+    Collider* c = r ? r->colliderAt(probeFirst ? index1 : index0) : nullptr;
+    if (c && std::find(found.begin(), found.end(), c) == found.end()) found.push_back(c);
+    return 0;
+  }
+  const btCollisionObject* probe;
+  bool triggers;
+  std::vector<Collider*> found;
+};
+
+// A controller's sweep: what may stop it, and only surfaces it moves into (a wall it slides along, or the ground
+// under a sideways step, touches the swept capsule from the first instant and must not stop it).
+struct ControllerSweep : btCollisionWorld::ClosestConvexResultCallback {
+  ControllerSweep(const CharacterController* cc, const btVector3& dir)
+      : ClosestConvexResultCallback(btVector3(0, 0, 0), btVector3(0, 0, 0)), cc(cc), dir(dir) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    const Record* r = RecordOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    return r && BlocksController(*r, cc);
+  }
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
+    btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
+                                     : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    if (n.dot(dir) > -1e-4f) return m_closestHitFraction;
+    child = childOf(r.m_localShapeInfo);
+    return ClosestConvexResultCallback::addSingleResult(r, normalInWorldSpace);
+  }
+  const CharacterController* cc;
+  btVector3 dir;
+  int child = -1;
+};
+
+// The deepest overlap of the controller's own capsule with anything that does not move out of its way.
+struct PenetrationTest : btCollisionWorld::ContactResultCallback {
+  PenetrationTest(const btCollisionObject* self, const CharacterController* cc) : self(self), cc(cc) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    const Record* r = RecordOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    return r && BlocksController(*r, cc) && r->kind != Kind::Dynamic;  // dynamic bodies are pushed by the step
+  }
+  btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
+                           const btCollisionObjectWrapper*, int, int) override {
+    if (cp.getDistance() < deepest) {
+      deepest = cp.getDistance();
+      out = w0->getCollisionObject() == self ? cp.m_normalWorldOnB : -cp.m_normalWorldOnB;
+    }
+    return 0;
+  }
+  const btCollisionObject* self;
+  const CharacterController* cc;
+  btScalar deepest = 0;
+  btVector3 out{0, 0, 0};
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+// Queries
+
+bool WorldImpl::Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit, float maxDistance,
+                        bool triggers) {
+  Vector3 d = direction.normalized();
+  float length = std::min(maxDistance, k_MaxQueryDistance);
+  if (d == Vector3::zero() || !(length > 0)) return false;
+  btVector3 from = ToBt(origin), to = ToBt(origin + d * length);
+  RayCallback cb(from, to, triggers);
+  timed(*this, [&] { world.rayTest(from, to, cb); });
+  if (!cb.hasHit()) return false;
+  hit.collider = RecordOf(cb.m_collisionObject)->colliderAt(cb.child);
+  if (!hit.collider) return false;
+  hit.rigidbody = AttachedRigidbody(hit.collider);
+  hit.point = FromBt(cb.m_hitPointWorld);
+  hit.normal = FromBt(cb.m_hitNormalWorld).normalized();
+  hit.distance = cb.m_closestHitFraction * length;
+  return true;
+}
+
+bool WorldImpl::SphereCast(const Vector3& origin, float radius, const Vector3& direction, RaycastHit& hit,
+                           float maxDistance, bool triggers) {
+  Vector3 d = direction.normalized();
+  float length = std::min(maxDistance, k_MaxQueryDistance);
+  if (d == Vector3::zero() || !(length > 0) || !(radius > 0)) return false;
+  btSphereShape sphere(radius);
+  btTransform from(btQuaternion::getIdentity(), ToBt(origin));
+  btTransform to(btQuaternion::getIdentity(), ToBt(origin + d * length));
+  CastCallback cb(triggers);
+  timed(*this, [&] { world.convexSweepTest(&sphere, from, to, cb); });
+  if (!cb.hasHit()) return false;
+  hit.collider = RecordOf(cb.m_hitCollisionObject)->colliderAt(cb.child);
+  if (!hit.collider) return false;
+  hit.rigidbody = AttachedRigidbody(hit.collider);
+  hit.point = FromBt(cb.m_hitPointWorld);
+  hit.normal = FromBt(cb.m_hitNormalWorld).normalized();
+  hit.distance = cb.m_closestHitFraction * length;
+  return true;
+}
+
+std::vector<Collider*> WorldImpl::OverlapSphere(const Vector3& center, float radius, bool triggers) {
+  if (!(radius > 0)) return {};
+  btSphereShape sphere(radius);
+  btCollisionObject probe;
+  probe.setCollisionShape(&sphere);
+  probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(center)));
+  OverlapCallback cb(&probe, triggers);
+  timed(*this, [&] { world.contactTest(&probe, cb); });
+  return std::move(cb.found);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Character controller
+
+namespace {
+struct SweepResult {
+  bool hit = false;
+  float travel = 0;
+  Vector3 dir;
+  Vector3 normal;
+  Vector3 point;
+  Collider* collider = nullptr;
+};
+// How far short of a hit a sweep stops, so the next one does not start inside it.
+constexpr float k_ContactGap = 1e-3f;
+}  // namespace
+
+int WorldImpl::Move(CharacterController* cc, const Vector3& motion) {
+  ColliderSlot* slot = cc->m_Slot;
+  Record* r = slot ? slot->record : nullptr;
+  if (!r || !cc->isActiveAndEnabled()) return CollidedNone;
+  if (motion.magnitude() < cc->m_MinMoveDistance) {
+    cc->m_Velocity = Vector3::zero();
+    return cc->m_Flags;
+  }
+  poseStandalone(r, false);  // code may have placed or scaled the object since
+  btCollisionObject* self = r->object.get();
+  const Vector3 start = FromBt(self->getWorldTransform().getOrigin());
+  Vector3 pos = start;
+  const float skin = std::max(cc->m_SkinWidth, 0.f);
+  // Sweeps use the capsule grown by the skin width and stop where it touches, so the controller rests that far
+  // from what it stands on and a downward step of any size finds the ground it stands on.
+  ResizeCapsule(*slot->sweep, slot->desc.radius + skin, slot->desc.halfHeight);
+  const btConvexShape& sweepShape = *slot->sweep;
+  const float cosSlope = std::cos(std::clamp(cc->m_SlopeLimit, 0.f, 90.f) * Mathf::Deg2Rad);
+
+  // Pushed out of what moved into it (a growing ground, a kinematic body, another controller).
+  for (int i = 0; i < 4; ++i) {
+    self->setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(pos)));
+    PenetrationTest test(self, cc);
+    timed(*this, [&] { world.contactTest(self, test); });
+    if (test.deepest > -1e-4f) break;
+    pos += FromBt(test.out).normalized() * float(-test.deepest);
+  }
+
+  struct Hit {
+    Ref<Collider> collider;
+    Vector3 point, normal, dir;
+    float length;
+  };
+  std::vector<Hit> hits;
+  auto sweep = [&](const Vector3& delta) {
+    SweepResult s;
+    float length = delta.magnitude();
+    if (length < 1e-6f) return s;
+    s.dir = delta / length;
+    s.travel = length;
+    ControllerSweep cb(cc, ToBt(s.dir));
+    btTransform from(btQuaternion::getIdentity(), ToBt(pos));
+    btTransform to(btQuaternion::getIdentity(), ToBt(pos + delta));
+    timed(*this, [&] { world.convexSweepTest(&sweepShape, from, to, cb); });
+    if (cb.hasHit()) {
+      s.hit = true;
+      s.travel = std::max(0.f, cb.m_closestHitFraction * length - k_ContactGap);
+      s.normal = FromBt(cb.m_hitNormalWorld).normalized();
+      s.point = FromBt(cb.m_hitPointWorld);
+      s.collider = RecordOf(cb.m_hitCollisionObject)->colliderAt(cb.child);
+      if (s.collider) {
+        bool seen = false;
+        for (const Hit& h : hits) seen |= h.collider.Get() == s.collider;
+        if (!seen) hits.push_back({Ref<Collider>(s.collider), s.point, s.normal, s.dir, s.travel});
+      }
+    }
+    pos += s.dir * s.travel;
+    return s;
+  };
+
+  int flags = CollidedNone;
+  const Vector3 horizontal(motion.x, 0, motion.z);
+  const float rise = std::max(motion.y, 0.f);
+  const bool walking = horizontal.sqrMagnitude() > 1e-12f;
+  const float lift = walking && (cc->m_Flags & CollidedBelow) ? std::max(cc->m_StepOffset, 0.f) : 0.f;
+
+  // Up: the jump, plus the lift that lets a walk climb a step.
+  float lifted = 0;
+  if (rise + lift > 0) {
+    SweepResult up = sweep({0, rise + lift, 0});
+    if (up.hit && up.travel < rise) flags |= CollidedAbove;
+    lifted = std::max(0.f, up.travel - rise);
+  }
+  // Sideways: slide along what is in the way. Walls count as vertical, so sliding never climbs them.
+  Vector3 remaining = horizontal;
+  for (int i = 0; i < 4 && remaining.sqrMagnitude() > 1e-12f; ++i) {
+    float length = remaining.magnitude();
+    SweepResult side = sweep(remaining);
+    if (!side.hit) break;
+    bool walkable = side.normal.y >= cosSlope;
+    flags |= walkable ? CollidedBelow : CollidedSides;
+    Vector3 plane = walkable ? side.normal : Vector3(side.normal.x, 0, side.normal.z).normalized();
+    if (plane == Vector3::zero()) break;
+    Vector3 left = side.dir * (length - side.travel);
+    left -= plane * Vector3::Dot(left, plane);
+    if (Vector3::Dot(left, horizontal) <= 0) break;  // wedged in a corner
+    remaining = left;
+  }
+  // Down: the fall, plus undoing the lift (landing on the step when there was one).
+  Vector3 down(0, -(std::max(-motion.y, 0.f) + lifted), 0);
+  for (int i = 0; i < 3 && down.sqrMagnitude() > 1e-12f; ++i) {
+    float length = down.magnitude();
+    SweepResult fall = sweep(down);
+    if (!fall.hit) break;
+    if (fall.normal.y >= cosSlope) {
+      flags |= CollidedBelow;
+      break;
+    }
+    // Too steep to stand on: slide down its face, never up it.
+    flags |= CollidedSides;
+    Vector3 left = fall.dir * (length - fall.travel);
+    left -= fall.normal * Vector3::Dot(left, fall.normal);
+    if (left.y >= 0) break;
+    down = left;
+  }
+
+  btTransform placed(btQuaternion::getIdentity(), ToBt(pos));
+  self->setWorldTransform(placed);
+  self->setInterpolationWorldTransform(placed);
+  world.updateSingleAabb(self);
+  Transform& tr = cc->transform();
+  Vector3 tp, ts;
+  Quaternion tq;
+  WorldPose(tr, tp, tq, ts);
+  const Vector3 moved = pos - start;
+  tr.SetPosition(tp + moved);
+  WorldPose(tr, r->pos, r->rot, ts);  // the next step must not take this for code moving it
+  const float dt = Time::deltaTime();
+  cc->m_Velocity = dt > 0 ? moved / dt : Vector3::zero();
+  cc->m_Flags = flags;
+
+  if (hits.empty() || (Runtime::HasCurrent() && Runtime::Current().IsQuitting())) return flags;
+  Ref<CharacterController> me(cc);
+  std::vector<Ref<Component>> listeners;
+  for (const auto& c : cc->gameObject().components())
+    if (dynamic_cast<PhysicsListener*>(c.get())) listeners.emplace_back(c.get());
+  for (const Hit& h : hits) {
+    for (Ref<Component>& ref : listeners) {
+      Collider* other = h.collider.Get();
+      if (!me || !other) break;
+      Component* comp = ref.Get();
+      if (!comp || !comp->isActiveAndEnabled()) continue;
+      ControllerColliderHit hit;
+      hit.controller = cc;
+      hit.collider = other;
+      hit.rigidbody = AttachedRigidbody(other);
+      hit.gameObject = hit.rigidbody ? &hit.rigidbody->gameObject() : &other->gameObject();
+      hit.transform = &hit.gameObject->transform();
+      hit.point = h.point;
+      hit.normal = h.normal;
+      hit.moveDirection = h.dir;
+      hit.moveLength = h.length;
+      dynamic_cast<PhysicsListener*>(comp)->OnControllerColliderHit(hit);
+    }
+    if (!me) break;
+  }
+  return flags;
+}
+
+}  // namespace engine::physics::detail
