@@ -38,8 +38,8 @@ static void BM_WalkingCrowd(benchmark::State& state) {
   }
   rt.RunFrames(30);
   for (auto _ : state) rt.RunFrame(1 / 60.f);
-  state.counters["ns_per_character"] = benchmark::Counter(
-      state.iterations() * double(n), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_character"] =
+      benchmark::Counter(state.iterations() * double(n), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_WalkingCrowd)->Arg(100)->Arg(400)->Unit(benchmark::kMicrosecond);
 

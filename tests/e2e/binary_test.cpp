@@ -9,6 +9,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -155,4 +156,41 @@ TEST_F(BinaryTest, PrefsDumpOfAnEmptyFolderPrintsNothing) {
   Result r = run("prefs dump --data-dir " + (dir / "empty").string());
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "");
+}
+
+namespace {
+std::vector<nlohmann::json> summaries(const std::string& out) {
+  std::vector<nlohmann::json> v;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) v.push_back(nlohmann::json::parse(line));
+  return v;
+}
+}  // namespace
+
+TEST_F(BinaryTest, BotsPlayTheCrowdPhaseAndEveryMemberIsAccountedFor) {
+  std::string common = " --seed 7 --json --data-dir " + (dir / "data").string();
+  Result smart = run("--headless --levels 3 --bot smart" + common);
+  ASSERT_EQ(smart.status, 0) << smart.err;
+  auto levels = summaries(smart.out);
+  ASSERT_EQ(levels.size(), 3u) << smart.out;
+  for (const auto& s : levels) {
+    EXPECT_EQ(s["result"], "crowd_done") << s;
+    int enemies = 0;
+    for (const auto& n : s["enemy_picked"]) enemies += n.get<int>();
+    EXPECT_EQ(s["picked"].get<int>() + enemies + s["vanished"].get<int>(), s["crowd"].get<int>()) << s;
+    EXPECT_GT(s["picked"].get<int>(), 0) << s;
+    EXPECT_GT(enemies, 0) << s;
+    EXPECT_EQ(s["enemies"].get<int>(), int(s["enemy_picked"].size()));
+    EXPECT_GT(s["seconds"].get<double>(), 5.0);
+  }
+  fs::remove_all(dir / "data");
+  EXPECT_EQ(run("--headless --levels 3 --bot smart" + common).out, smart.out) << "the same seed must replay exactly";
+
+  Result idle = run("--headless --levels 1 --bot idle" + common);
+  ASSERT_EQ(idle.status, 0) << idle.err;
+  EXPECT_EQ(summaries(idle.out).at(0)["picked"], 0);
+
+  Result reckless = run("--headless --levels 2 --bot reckless" + common);
+  ASSERT_EQ(reckless.status, 0) << reckless.err;
+  for (const auto& s : summaries(reckless.out)) EXPECT_EQ(s["result"], "lost") << s;
 }

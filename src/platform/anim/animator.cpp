@@ -82,15 +82,23 @@ bool Animator::GetBool(std::string_view name) const {
   int p = c && !m_Values.empty() ? c->FindParameter(name) : -1;
   return p >= 0 && m_Values[size_t(p)];
 }
-void Animator::SetTrigger(std::string_view name) { SetBool(name, true); }
-void Animator::ResetTrigger(std::string_view name) { SetBool(name, false); }
+void Animator::SetTrigger(std::string_view name) {
+  SetBool(name, true);
+}
+void Animator::ResetTrigger(std::string_view name) {
+  SetBool(name, false);
+}
 bool Animator::HasParameter(std::string_view name) const {
   const AnimatorController* c = controller();
   return c && c->FindParameter(name) >= 0;
 }
 
-const AnimatorController::State* Animator::state(int i) const { return &controller()->states()[size_t(i)]; }
-const StateData& Animator::data(int i) const { return controller()->m_States[size_t(i)]; }
+const AnimatorController::State* Animator::state(int i) const {
+  return &controller()->states()[size_t(i)];
+}
+const StateData& Animator::data(int i) const {
+  return controller()->m_States[size_t(i)];
+}
 
 void Animator::Play(std::string_view name, float normalizedTime) {
   const AnimatorController* c = controller();
@@ -235,8 +243,12 @@ MotionSample Animator::sample(int s, double time) const {
   return {clip.m_Motion, phase};
 }
 
-MotionSample Animator::currentMotion() const { return sample(m_State, m_Time); }
-MotionSample Animator::previousMotion() const { return sample(m_Previous, m_PreviousTime); }
+MotionSample Animator::currentMotion() const {
+  return sample(m_State, m_Time);
+}
+MotionSample Animator::previousMotion() const {
+  return sample(m_Previous, m_PreviousTime);
+}
 float Animator::blendWeight() const {
   return m_Previous < 0 || m_FadeDuration <= 0 ? 1.f : std::clamp(m_FadeElapsed / m_FadeDuration, 0.f, 1.f);
 }
@@ -248,7 +260,9 @@ void Animator::Rebind() {
 void Animator::Awake() {
   if (!controller() && !m_ControllerPath.empty()) SetControllerPath(m_ControllerPath);
 }
-void Animator::OnEnable() { AnimatorSystem::Get().Add(this); }
+void Animator::OnEnable() {
+  AnimatorSystem::Get().Add(this);
+}
 void Animator::OnDisable() {
   if (auto* s = Runtime::Current().FindService<AnimatorSystem>()) s->Remove(this);
 }

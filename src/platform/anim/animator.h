@@ -111,10 +111,10 @@ class Animator : public Component {
 
   std::vector<bool> m_Values;  // per parameter: a bool's value, a trigger's being set
   int m_State = -1;
-  double m_Time = 0;         // seconds into the state's clip, past the length for loops
-  bool m_Fresh = false;      // entered and not yet advanced: its events at time 0 are still due
-  uint64_t m_Entries = 0;    // counts state changes, to notice one made by an event's receiver
-  int m_Previous = -1;       // the state faded out of, while cross-fading
+  double m_Time = 0;       // seconds into the state's clip, past the length for loops
+  bool m_Fresh = false;    // entered and not yet advanced: its events at time 0 are still due
+  uint64_t m_Entries = 0;  // counts state changes, to notice one made by an event's receiver
+  int m_Previous = -1;     // the state faded out of, while cross-fading
   double m_PreviousTime = 0;
   float m_FadeElapsed = 0, m_FadeDuration = 0;
 };

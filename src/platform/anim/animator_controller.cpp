@@ -76,7 +76,7 @@ void AnimatorController::Build() {
       fail(at("m_Parameters", i) + ".m_Name", "\"" + m_Parameters[i].m_Name + "\" is declared twice");
   }
   auto transition = [&](const TransitionData& t, const std::string& field) {
-    Transition out{FindState(t.m_To), {}, t.m_HasExitTime, t.m_ExitTime, std::max(0.f, t.m_Duration),
+    Transition out{FindState(t.m_To),      {}, t.m_HasExitTime, t.m_ExitTime, std::max(0.f, t.m_Duration),
                    t.m_CanTransitionToSelf};
     if (out.to < 0) fail(field + ".m_To", "no state is named \"" + t.m_To + "\"");
     if (t.m_HasExitTime && t.m_ExitTime < 0) fail(field + ".m_ExitTime", "an exit time cannot be negative");
@@ -85,11 +85,11 @@ void AnimatorController::Build() {
       if (p < 0)
         fail(field + "." + at("m_Conditions", c) + ".m_Parameter",
              "no parameter is named \"" + t.m_Conditions[c].m_Parameter + "\"");
-      out.conditions.push_back({p, t.m_Conditions[c].m_Mode, m_Parameters[size_t(p)].m_Type == eParameterType::Trigger});
+      out.conditions.push_back(
+          {p, t.m_Conditions[c].m_Mode, m_Parameters[size_t(p)].m_Type == eParameterType::Trigger});
     }
     // Without a condition or an exit time a transition would be taken on every update.
-    if (t.m_Conditions.empty() && !t.m_HasExitTime)
-      fail(field, "a transition needs a condition or an exit time");
+    if (t.m_Conditions.empty() && !t.m_HasExitTime) fail(field, "a transition needs a condition or an exit time");
     return out;
   };
 
@@ -124,8 +124,9 @@ void AnimatorController::Build() {
     any.push_back(transition(m_AnyStateTransitions[t], at("m_AnyStateTransitions", t)));
 
   int def = m_DefaultState.empty() && !m_States.empty() ? 0 : FindState(m_DefaultState);
-  if (def < 0) fail("m_DefaultState", m_States.empty() ? "the controller has no state"
-                                                      : "no state is named \"" + m_DefaultState + "\"");
+  if (def < 0)
+    fail("m_DefaultState",
+         m_States.empty() ? "the controller has no state" : "no state is named \"" + m_DefaultState + "\"");
   m_Built = std::move(built);
   m_BuiltAny = std::move(any);
   m_Default = def;

@@ -76,7 +76,7 @@ struct StateData {
 class AnimatorController : public Asset {
  public:
   std::vector<ParameterData> m_Parameters;
-  std::string m_DefaultState;
+  std::string m_DefaultState;  // empty: the first state
   std::vector<StateData> m_States;
   std::vector<TransitionData> m_AnyStateTransitions;
 

@@ -16,8 +16,12 @@ float smooth(float t) {
   return t * t * (3.f - 2.f * t);
 }
 // 0 to 1 over [a, b] of the phase, eased at both ends.
-float span(float phase, float a, float b) { return smooth((phase - a) / (b - a)); }
-float wave(float phase, float cycles = 1.f) { return std::sin(2.f * Mathf::PI * cycles * phase); }
+float span(float phase, float a, float b) {
+  return smooth((phase - a) / (b - a));
+}
+float wave(float phase, float cycles = 1.f) {
+  return std::sin(2.f * Mathf::PI * cycles * phase);
+}
 
 void arms(Pose& p, float x, float outward = 0) {
   p[eLimb::ArmLeft].euler = {x, 0, outward};
@@ -46,7 +50,8 @@ Pose Pose::Lerp(const Pose& a, const Pose& b, float t) {
 Pose EvaluateMotion(eMotion motion, float phase) {
   Pose p;
   switch (motion) {
-    case eMotion::None: break;
+    case eMotion::None:
+      break;
     case eMotion::Idle: {
       float b = wave(phase);
       p[eLimb::Body].offset.y = 0.01f * b;
@@ -69,7 +74,7 @@ Pose EvaluateMotion(eMotion motion, float phase) {
     case eMotion::Jump: {
       float crouch = span(phase, 0.f, 0.3f), leap = span(phase, 0.3f, 0.55f), curl = span(phase, 0.55f, 1.f);
       p[eLimb::Body].offset.y = -0.15f * crouch + 0.35f * leap;
-      p[eLimb::Body].euler.x = 90.f * curl;  // rolls forward into the ball
+      p[eLimb::Body].euler.x = 90.f * curl;                     // rolls forward into the ball
       float arm = 40.f * crouch - 200.f * leap + 100.f * curl;  // back, overhead, then hugging the knees
       arms(p, arm, 10.f * (1.f - curl));
       float leg = -30.f * crouch + 30.f * leap - 90.f * curl;

@@ -25,7 +25,9 @@ void Canvas::SetRenderMode(eRenderMode mode) {
   m_RenderMode = mode;
   RefreshLayout();
 }
-render::Camera* Canvas::worldCamera() const { return m_WorldCamera.Get(); }
+render::Camera* Canvas::worldCamera() const {
+  return m_WorldCamera.Get();
+}
 void Canvas::SetWorldCamera(render::Camera* camera) {
   m_WorldCamera = camera;
   RefreshLayout();
@@ -39,7 +41,9 @@ void Canvas::SetScaleFactor(float f) {
   RefreshLayout();
 }
 
-bool Canvas::isRootCanvas() const { return parentCanvas(*this) == nullptr; }
+bool Canvas::isRootCanvas() const {
+  return parentCanvas(*this) == nullptr;
+}
 
 Canvas* Canvas::rootCanvas() {
   Canvas* c = this;
@@ -47,7 +51,9 @@ Canvas* Canvas::rootCanvas() {
   return c;
 }
 
-RectTransform* Canvas::rectTransform() const { return GetComponent<RectTransform>(); }
+RectTransform* Canvas::rectTransform() const {
+  return GetComponent<RectTransform>();
+}
 
 float Canvas::scaleFactor() const {
   if (Canvas* p = parentCanvas(*this)) return p->scaleFactor();
@@ -89,9 +95,8 @@ void Canvas::RefreshLayout() {
   if (render::Camera* cam = eventCamera()) {
     const Transform& ct = cam->transform();
     Quaternion q = ct.rotation();
-    float viewHeight = cam->orthographic
-                           ? 2.f * cam->orthographicSize
-                           : 2.f * m_PlaneDistance * std::tan(cam->fieldOfView * 0.5f * Mathf::Deg2Rad);
+    float viewHeight = cam->orthographic ? 2.f * cam->orthographicSize
+                                         : 2.f * m_PlaneDistance * std::tan(cam->fieldOfView * 0.5f * Mathf::Deg2Rad);
     worldPerUnit = viewHeight / rt->m_SizeDelta.y;
     t.SetPositionAndRotation(ct.position() + q * Vector3::forward() * m_PlaneDistance, q);
   } else {

@@ -34,9 +34,12 @@ float CanvasScaler::ScaleFactorFor(Vector2 screen) const {
   float byWidth = screen.x / std::max(m_ReferenceResolution.x, 1.f);
   float byHeight = screen.y / std::max(m_ReferenceResolution.y, 1.f);
   switch (m_ScreenMatchMode) {
-    case eScreenMatchMode::Expand: return std::min(byWidth, byHeight);
-    case eScreenMatchMode::Shrink: return std::max(byWidth, byHeight);
-    case eScreenMatchMode::MatchWidthOrHeight: break;
+    case eScreenMatchMode::Expand:
+      return std::min(byWidth, byHeight);
+    case eScreenMatchMode::Shrink:
+      return std::max(byWidth, byHeight);
+    case eScreenMatchMode::MatchWidthOrHeight:
+      break;
   }
   // In log space, so that doubling one side and halving the other cancel out at 0.5.
   float t = Mathf::Clamp01(m_MatchWidthOrHeight);

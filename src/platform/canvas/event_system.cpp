@@ -47,8 +47,7 @@ void collect(Transform& t, const Rect& parentRect, Canvas* root, render::Camera*
     int index = drawIndex++;
     if (hit) out.push_back({RaycastResult{g, root, &go}, {overlay, order, index}});
   }
-  for (Transform* child : t.children())
-    collect(*child, own, root, camera, overlay, order, point, drawIndex, out);
+  for (Transform* child : t.children()) collect(*child, own, root, camera, overlay, order, point, drawIndex, out);
 }
 
 // The object that handles I for a hit: the hit itself or the nearest ancestor with an enabled handler.

@@ -7,7 +7,9 @@
 
 namespace engine::canvas {
 
-RectTransform* Graphic::rectTransform() const { return GetComponent<RectTransform>(); }
+RectTransform* Graphic::rectTransform() const {
+  return GetComponent<RectTransform>();
+}
 
 Canvas* Graphic::canvas() const {
   for (Transform* t = &transform(); t; t = t->parent())
@@ -20,7 +22,9 @@ void Graphic::Reflect(Reflector& r) {
   r.Field("m_RaycastTarget", m_RaycastTarget);
 }
 
-void Image::SetFillAmount(float v) { m_FillAmount = Mathf::Clamp01(v); }
+void Image::SetFillAmount(float v) {
+  m_FillAmount = Mathf::Clamp01(v);
+}
 
 void Image::Reflect(Reflector& r) {
   Graphic::Reflect(r);

@@ -38,7 +38,8 @@ bool InputSystem::apply(const RawEvent& e) {
       (down ? keysDown : keysUp)[k] = true;
       return true;
     }
-    default: break;
+    default:
+      break;
   }
   Pointer& p = pointer(e.pointerId);
   if (e.kind == eRawKind::PointerDown && p.down) return false;
@@ -75,10 +76,17 @@ void InputSystem::EarlyUpdate() {
     if (!events) events = Runtime::Current().FindService<EventSystem>();
     if (!events) continue;
     switch (e.kind) {
-      case eRawKind::PointerDown: events->Internal_PointerDown(e.pointerId, e.position); break;
-      case eRawKind::PointerMove: events->Internal_PointerMove(e.pointerId, e.position); break;
-      case eRawKind::PointerUp: events->Internal_PointerUp(e.pointerId, e.position); break;
-      default: break;
+      case eRawKind::PointerDown:
+        events->Internal_PointerDown(e.pointerId, e.position);
+        break;
+      case eRawKind::PointerMove:
+        events->Internal_PointerMove(e.pointerId, e.position);
+        break;
+      case eRawKind::PointerUp:
+        events->Internal_PointerUp(e.pointerId, e.position);
+        break;
+      default:
+        break;
     }
   }
   if (batch.capacity() > m_Queue.capacity() && m_Queue.empty()) {
@@ -97,13 +105,19 @@ bool GetMouseButton(int button) {
   const InputSystem::Pointer* p = InputSystem::Get().FindPointer(0);
   return p && p->down;
 }
-bool GetMouseButtonDown(int button) { return button == 0 && InputSystem::Get().primaryDownThisFrame; }
-bool GetMouseButtonUp(int button) { return button == 0 && InputSystem::Get().primaryUpThisFrame; }
+bool GetMouseButtonDown(int button) {
+  return button == 0 && InputSystem::Get().primaryDownThisFrame;
+}
+bool GetMouseButtonUp(int button) {
+  return button == 0 && InputSystem::Get().primaryUpThisFrame;
+}
 Vector3 mousePosition() {
   Vector2 p = InputSystem::Get().PrimaryPosition();
   return {p.x, p.y, 0};
 }
-int touchCount() { return InputSystem::Get().DownCount(); }
+int touchCount() {
+  return InputSystem::Get().DownCount();
+}
 
 namespace {
 bool keyBit(const std::bitset<InputSystem::k_KeyCount>& bits, KeyCode key) {
@@ -111,9 +125,15 @@ bool keyBit(const std::bitset<InputSystem::k_KeyCount>& bits, KeyCode key) {
   return k < InputSystem::k_KeyCount && bits[k];
 }
 }  // namespace
-bool GetKey(KeyCode key) { return keyBit(InputSystem::Get().keysHeld, key); }
-bool GetKeyDown(KeyCode key) { return keyBit(InputSystem::Get().keysDown, key); }
-bool GetKeyUp(KeyCode key) { return keyBit(InputSystem::Get().keysUp, key); }
+bool GetKey(KeyCode key) {
+  return keyBit(InputSystem::Get().keysHeld, key);
+}
+bool GetKeyDown(KeyCode key) {
+  return keyBit(InputSystem::Get().keysDown, key);
+}
+bool GetKeyUp(KeyCode key) {
+  return keyBit(InputSystem::Get().keysUp, key);
+}
 
 void InjectPointerDown(Vector2 position, int pointerId) {
   InputSystem::Get().Enqueue({internal::eRawKind::PointerDown, position, pointerId});
@@ -124,8 +144,12 @@ void InjectPointerMove(Vector2 position, int pointerId) {
 void InjectPointerUp(Vector2 position, int pointerId) {
   InputSystem::Get().Enqueue({internal::eRawKind::PointerUp, position, pointerId});
 }
-void InjectKeyDown(KeyCode key) { InputSystem::Get().Enqueue({internal::eRawKind::KeyDown, {}, 0, key}); }
-void InjectKeyUp(KeyCode key) { InputSystem::Get().Enqueue({internal::eRawKind::KeyUp, {}, 0, key}); }
+void InjectKeyDown(KeyCode key) {
+  InputSystem::Get().Enqueue({internal::eRawKind::KeyDown, {}, 0, key});
+}
+void InjectKeyUp(KeyCode key) {
+  InputSystem::Get().Enqueue({internal::eRawKind::KeyUp, {}, 0, key});
+}
 }  // namespace Input
 
 }  // namespace engine::canvas

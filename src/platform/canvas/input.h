@@ -12,6 +12,7 @@
 
 namespace engine::canvas {
 
+// clang-format off
 enum class KeyCode {
   None,
   A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
@@ -22,6 +23,7 @@ enum class KeyCode {
   F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
   Count
 };
+// clang-format on
 
 namespace Input {
 // Button 0 only: the primary pointer. Down and Up hold for the whole frame in which the change was processed; a press

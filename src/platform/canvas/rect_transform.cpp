@@ -10,7 +10,9 @@
 namespace engine::canvas {
 
 namespace {
-Vector2 mul(Vector2 a, Vector2 b) { return {a.x * b.x, a.y * b.y}; }
+Vector2 mul(Vector2 a, Vector2 b) {
+  return {a.x * b.x, a.y * b.y};
+}
 
 // A root canvas places itself; the generic layout must not move it.
 Canvas* drivingCanvas(const RectTransform& rt) {
@@ -74,7 +76,9 @@ Rect RectTransform::rectIn(const Rect& parent) const {
   return Rect{min.x, min.y, size.x, size.y};
 }
 
-Rect RectTransform::rect() const { return rectIn(parentRectForLayout()); }
+Rect RectTransform::rect() const {
+  return rectIn(parentRectForLayout());
+}
 
 std::array<Vector3, 4> RectTransform::GetLocalCorners() const {
   Rect r = rect();
@@ -105,7 +109,9 @@ void RectTransform::Relayout() {
   Internal_Layout(parentRectForLayout());
 }
 
-void RectTransform::Internal_LayoutChildren() { layoutBelow(transform(), rect()); }
+void RectTransform::Internal_LayoutChildren() {
+  layoutBelow(transform(), rect());
+}
 
 void RectTransform::Reflect(Reflector& r) {
   r.Field("m_AnchorMin", m_AnchorMin);
@@ -125,9 +131,13 @@ GameObject* CreateRectObject(std::string name, Transform* parent) {
 // Screen points and world points
 
 namespace {
-float aspect() { return float(Screen::width()) / float(Screen::height()); }
+float aspect() {
+  return float(Screen::width()) / float(Screen::height());
+}
 // Half the view's height at one unit in front of a perspective camera.
-float tanHalfFov(const render::Camera& c) { return std::tan(c.fieldOfView * 0.5f * Mathf::Deg2Rad); }
+float tanHalfFov(const render::Camera& c) {
+  return std::tan(c.fieldOfView * 0.5f * Mathf::Deg2Rad);
+}
 }  // namespace
 
 Ray ScreenPointToRay(const render::Camera& camera, Vector2 screenPoint) {

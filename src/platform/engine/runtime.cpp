@@ -706,19 +706,25 @@ void DestroyImmediate(Object* target) {
 
 // Transform ---------------------------------------------------------------------------------------------------
 
-Vector3 Transform::position() const {
-  if (!m_Parent) return m_LocalPosition;
-  return m_Parent->TransformPoint(m_LocalPosition);
+void Transform::markDirtySlow() {
+  m_WorldDirty = true;
+  for (Transform* c : m_Children) c->markDirty();
 }
 
-Quaternion Transform::rotation() const {
-  if (!m_Parent) return m_LocalRotation;
-  return m_Parent->rotation() * m_LocalRotation;
-}
-
-Vector3 Transform::lossyScale() const {
-  if (!m_Parent) return m_LocalScale;
-  return Vector3::Scale(m_Parent->lossyScale(), m_LocalScale);
+void Transform::updateWorld() const {
+  if (!m_Parent) {
+    m_WorldPosition = m_LocalPosition;
+    m_WorldRotation = m_LocalRotation;
+    m_WorldScale = m_LocalScale;
+  } else {
+    const Vector3& pp = m_Parent->position();
+    const Quaternion& pr = m_Parent->rotation();
+    const Vector3& ps = m_Parent->lossyScale();
+    m_WorldPosition = pp + pr * Vector3::Scale(ps, m_LocalPosition);
+    m_WorldRotation = pr * m_LocalRotation;
+    m_WorldScale = Vector3::Scale(ps, m_LocalScale);
+  }
+  m_WorldDirty = false;
 }
 
 Vector3 Transform::TransformPoint(const Vector3& local) const {
@@ -733,11 +739,11 @@ Vector3 Transform::InverseTransformPoint(const Vector3& world) const {
 }
 
 void Transform::SetPosition(const Vector3& world) {
-  m_LocalPosition = m_Parent ? m_Parent->InverseTransformPoint(world) : world;
+  SetLocalPosition(m_Parent ? m_Parent->InverseTransformPoint(world) : world);
 }
 
 void Transform::SetRotation(const Quaternion& world) {
-  m_LocalRotation = m_Parent ? Quaternion::Inverse(m_Parent->rotation()) * world : world;
+  SetLocalRotation(m_Parent ? Quaternion::Inverse(m_Parent->rotation()) * world : world);
 }
 
 void Transform::LookAt(const Vector3& target, const Vector3& up) {
@@ -749,6 +755,7 @@ void Transform::detachFromParent() {
   if (!m_Parent) return;
   std::erase(m_Parent->m_Children, this);
   m_Parent = nullptr;
+  markDirty();
 }
 
 void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
@@ -762,12 +769,13 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   detachFromParent();
   m_Parent = newParent;
   if (newParent) newParent->m_Children.push_back(this);
+  markDirty();
   if (worldPositionStays) {
     SetPosition(worldPos);
     SetRotation(worldRot);
     Vector3 ps = newParent ? newParent->lossyScale() : Vector3::one();
     auto div = [](float a, float b) { return b == 0 ? a : a / b; };
-    m_LocalScale = {div(worldScale.x, ps.x), div(worldScale.y, ps.y), div(worldScale.z, ps.z)};
+    SetLocalScale({div(worldScale.x, ps.x), div(worldScale.y, ps.y), div(worldScale.z, ps.z)});
   }
   if (go.m_UnderConstruction || go.m_Destroying) return;
   bool nowActive = go.m_ActiveSelf && (!newParent || newParent->gameObject().m_ActiveInHierarchy);

@@ -13,15 +13,34 @@ class Transform : public Component {
   const Vector3& localPosition() const { return m_LocalPosition; }
   const Quaternion& localRotation() const { return m_LocalRotation; }
   const Vector3& localScale() const { return m_LocalScale; }
-  void SetLocalPosition(const Vector3& v) { m_LocalPosition = v; }
-  void SetLocalRotation(const Quaternion& q) { m_LocalRotation = q; }
-  void SetLocalScale(const Vector3& v) { m_LocalScale = v; }
+  void SetLocalPosition(const Vector3& v) {
+    m_LocalPosition = v;
+    markDirty();
+  }
+  void SetLocalRotation(const Quaternion& q) {
+    m_LocalRotation = q;
+    markDirty();
+  }
+  void SetLocalScale(const Vector3& v) {
+    m_LocalScale = v;
+    markDirty();
+  }
   Vector3 localEulerAngles() const { return m_LocalRotation.eulerAngles(); }
-  void SetLocalEulerAngles(const Vector3& e) { m_LocalRotation = Quaternion::Euler(e); }
+  void SetLocalEulerAngles(const Vector3& e) { SetLocalRotation(Quaternion::Euler(e)); }
 
-  Vector3 position() const;
-  Quaternion rotation() const;
-  Vector3 lossyScale() const;
+  // World values are cached and recomputed only after a change here or above.
+  const Vector3& position() const {
+    if (m_WorldDirty) updateWorld();
+    return m_WorldPosition;
+  }
+  const Quaternion& rotation() const {
+    if (m_WorldDirty) updateWorld();
+    return m_WorldRotation;
+  }
+  const Vector3& lossyScale() const {
+    if (m_WorldDirty) updateWorld();
+    return m_WorldScale;
+  }
   Vector3 eulerAngles() const { return rotation().eulerAngles(); }
   void SetPosition(const Vector3& world);
   void SetRotation(const Quaternion& world);
@@ -40,7 +59,7 @@ class Transform : public Component {
   Vector3 TransformDirection(const Vector3& local) const { return rotation() * local; }
   Vector3 InverseTransformDirection(const Vector3& world) const { return Quaternion::Inverse(rotation()) * world; }
   void Translate(const Vector3& worldDelta) { SetPosition(position() + worldDelta); }
-  void Rotate(const Vector3& eulerDegrees) { m_LocalRotation = m_LocalRotation * Quaternion::Euler(eulerDegrees); }
+  void Rotate(const Vector3& eulerDegrees) { SetLocalRotation(m_LocalRotation * Quaternion::Euler(eulerDegrees)); }
   void LookAt(const Vector3& worldTarget, const Vector3& up = Vector3::up());
 
   Transform* parent() const { return m_Parent; }
@@ -62,12 +81,23 @@ class Transform : public Component {
   friend class GameObject;
   friend class Runtime;
   void detachFromParent();
+  // A dirty transform has dirty descendants, and a clean one a clean parent, so marking stops at the first dirty.
+  void markDirty() {
+    if (m_WorldDirty) return;
+    markDirtySlow();
+  }
+  void markDirtySlow();
+  void updateWorld() const;
 
   Vector3 m_LocalPosition;
   Quaternion m_LocalRotation;
   Vector3 m_LocalScale = Vector3::one();
   Transform* m_Parent = nullptr;
   std::vector<Transform*> m_Children;
+  mutable bool m_WorldDirty = true;
+  mutable Vector3 m_WorldPosition;
+  mutable Quaternion m_WorldRotation;
+  mutable Vector3 m_WorldScale = Vector3::one();
 };
 
 }  // namespace engine

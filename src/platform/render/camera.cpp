@@ -1,14 +1,26 @@
 #include "platform/render/camera.h"
 
+#include <vector>
+
 #include "platform/engine/game_object.h"
 
 namespace engine::render {
 
+namespace {
+std::vector<Camera*>& enabledCameras() {
+  static std::vector<Camera*> list;
+  return list;
+}
+}  // namespace
+
 Camera* Camera::main() {
-  for (Camera* c : FindObjectsOfType<Camera>())
-    if (c->enabled() && c->CompareTag("MainCamera")) return c;
+  for (Camera* c : enabledCameras())
+    if (c->CompareTag("MainCamera")) return c;
   return nullptr;
 }
+
+void Camera::OnEnable() { enabledCameras().push_back(this); }
+void Camera::OnDisable() { std::erase(enabledCameras(), this); }
 
 void Camera::Reflect(Reflector& r) {
   r.Field("fieldOfView", fieldOfView);

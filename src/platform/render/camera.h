@@ -21,6 +21,11 @@ class Camera : public Component {
   Color backgroundColor{0.53f, 0.78f, 0.95f, 1.f};
 
   void Reflect(Reflector& r) override;
+
+ protected:
+  // Enabled cameras keep a list of themselves: main() is asked every frame and must not search the scene.
+  void OnEnable() override;
+  void OnDisable() override;
 };
 
 class VirtualCamera : public Component {

@@ -18,7 +18,9 @@ namespace anim_test {
 using namespace engine;
 using namespace engine::anim;
 
-inline std::string TestData(const std::string& file) { return std::string(TEST_DATA_DIR) + "/" + file; }
+inline std::string TestData(const std::string& file) {
+  return std::string(TEST_DATA_DIR) + "/" + file;
+}
 
 // Notes every animation event with the animation time at which it arrived.
 class EventLog : public Component, public IAnimationEventReceiver {

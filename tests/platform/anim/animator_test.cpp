@@ -85,8 +85,7 @@ TEST_F(AnimTest, EachEventFiresOncePerPassWhateverTheFramesSpan) {
       {"60 frames a second", 1, 1.f / 60, 150, false, "a b c d a b c d a b"},
       {"a third of a second per frame", 1, 1.f / 3, 8, false, "a b c d a b c d a b"},
       {"frames ending exactly on event times", 1, 0.25f, 5, false, "a b c d a b"},
-      {"several passes in one frame", 6.5f, 1.f / 3, 3, false,
-       "a b c d a b c d a b c d a b c d a b c d a b c d a b"},
+      {"several passes in one frame", 6.5f, 1.f / 3, 3, false, "a b c d a b c d a b c d a b c d a b c d a b c d a b"},
       {"a clip that does not loop", 1, 1.f / 3, 12, true, "x y"},
   };
   for (const Case& c : cases) {

@@ -30,10 +30,12 @@ TEST_F(AnimTest, AWalkCycleSwingsTheLegsAgainstEachOtherAndRepeatsEveryCycle) {
   for (int i = 0; i < 84; ++i) {
     Frames(1);
     float l = Swing(left), r = Swing(right);
-    EXPECT_NEAR(l, -r, 0.01f) << "frame " << i;                    // mirrored
-    EXPECT_LE(l * Swing(arm), 0.01f) << "frame " << i;             // the arm swings against its leg
-    if (i < 42) cycle.push_back(l);
-    else EXPECT_NEAR(l, cycle[size_t(i - 42)], 0.01f) << "frame " << i;  // the same every cycle
+    EXPECT_NEAR(l, -r, 0.01f) << "frame " << i;         // mirrored
+    EXPECT_LE(l * Swing(arm), 0.01f) << "frame " << i;  // the arm swings against its leg
+    if (i < 42)
+      cycle.push_back(l);
+    else
+      EXPECT_NEAR(l, cycle[size_t(i - 42)], 0.01f) << "frame " << i;  // the same every cycle
   }
   auto [lo, hi] = std::minmax_element(cycle.begin(), cycle.end());
   EXPECT_NEAR(*hi, 30.f, 1.f);  // the stride's full swing, both ways
@@ -65,8 +67,11 @@ TEST(PoseTest, MotionsAreSmoothAndLoopsAreSeamless) {
     bool loops;
     float maxStep;  // degrees per 1 % of the clip
   };
-  const Case cases[] = {{eMotion::Idle, true, 1.f},  {eMotion::Walk, true, 3.f},  {eMotion::Fall, true, 3.f},
-                        {eMotion::Jump, false, 12.f}, {eMotion::Swing, false, 25.f}};
+  const Case cases[] = {{eMotion::Idle, true, 1.f},
+                        {eMotion::Walk, true, 3.f},
+                        {eMotion::Fall, true, 3.f},
+                        {eMotion::Jump, false, 12.f},
+                        {eMotion::Swing, false, 25.f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.motion));
     Pose prev = EvaluateMotion(c.motion, 0.f);

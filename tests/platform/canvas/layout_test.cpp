@@ -16,7 +16,9 @@ void ExpectNear(Vector2 a, Vector2 b, float eps = k_Eps) {
   EXPECT_NEAR(a.x, b.x, eps);
   EXPECT_NEAR(a.y, b.y, eps);
 }
-void ExpectNear(Vector3 a, Vector2 b, float eps = k_Eps) { ExpectNear(Vector2{a.x, a.y}, b, eps); }
+void ExpectNear(Vector3 a, Vector2 b, float eps = k_Eps) {
+  ExpectNear(Vector2{a.x, a.y}, b, eps);
+}
 
 TEST_F(CanvasTest, ScalerBlendsWidthAndHeightInLogSpaceAndTheCanvasCoversTheScreen) {
   struct Case {
@@ -66,13 +68,28 @@ TEST_F(CanvasTest, AnchorsPivotAndSizePlaceTheRectangleInItsParent) {
   struct Case {
     const char* name;
     Vector2 anchorMin, anchorMax, pivot, position, sizeDelta;
-    Rect local;                   // in the element's coordinates
+    Rect local;                    // in the element's coordinates
     Vector2 bottomLeft, topRight;  // on the 400 x 200 screen
   };
   const Case cases[] = {
-      {"centred", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {10, 20}, {100, 50}, {-50, -25, 100, 50}, {160, 95}, {260, 145}},
+      {"centred",
+       {0.5f, 0.5f},
+       {0.5f, 0.5f},
+       {0.5f, 0.5f},
+       {10, 20},
+       {100, 50},
+       {-50, -25, 100, 50},
+       {160, 95},
+       {260, 145}},
       {"bottom-left corner", {0, 0}, {0, 0}, {0, 0}, {5, 5}, {50, 50}, {0, 0, 50, 50}, {5, 5}, {55, 55}},
-      {"stretched with a margin", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-20, -20}, {-190, -90, 380, 180}, {10, 10},
+      {"stretched with a margin",
+       {0, 0},
+       {1, 1},
+       {0.5f, 0.5f},
+       {0, 0},
+       {-20, -20},
+       {-190, -90, 380, 180},
+       {10, 10},
        {390, 190}},
       {"top bar", {0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 40}, {-200, -40, 400, 40}, {0, 160}, {400, 200}},
       {"right-bottom pivot", {1, 0}, {1, 0}, {1, 0}, {-10, 10}, {30, 30}, {-30, 0, 30, 30}, {360, 10}, {390, 40}},

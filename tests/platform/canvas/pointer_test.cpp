@@ -37,17 +37,29 @@ TEST_F(CanvasTest, InputStateChangesAtTheStartOfTheFrameAfterTheEvent) {
   };
   Poll* poll = GameObject::Create("Poll")->AddComponent<Poll>();
   const std::vector<std::function<void()>> before = {
-      [] { Input::InjectPointerDown({10, 20}), Input::InjectKeyDown(KeyCode::W); },
+      [] {
+        Input::InjectPointerDown({10, 20}), Input::InjectKeyDown(KeyCode::W);
+      },
       [] { Input::InjectKeyDown(KeyCode::W); },  // already held: ignored
-      [] { Input::InjectPointerMove({30, 20}), Input::InjectPointerUp({40, 20}), Input::InjectKeyUp(KeyCode::W); },
-      [] { Input::InjectPointerDown({50, 50}), Input::InjectPointerUp({50, 50}); },  // a tap inside one frame
-      [] { Input::InjectPointerUp({60, 60}); },                                     // not down: ignored
-      [] { Input::InjectPointerDown({70, 70}), Input::InjectPointerDown({90, 90}, 1); },
-      [] { Input::InjectPointerMove({95, 95}, 1); },  // a second finger does not move the primary pointer
+      [] {
+        Input::InjectPointerMove({30, 20}), Input::InjectPointerUp({40, 20}), Input::InjectKeyUp(KeyCode::W);
+      },
+      [] {
+        Input::InjectPointerDown({50, 50}), Input::InjectPointerUp({50, 50});
+      },  // a tap inside one frame
+      [] {
+        Input::InjectPointerUp({60, 60});
+      },  // not down: ignored
+      [] {
+        Input::InjectPointerDown({70, 70}), Input::InjectPointerDown({90, 90}, 1);
+      },
+      [] {
+        Input::InjectPointerMove({95, 95}, 1);
+      },  // a second finger does not move the primary pointer
   };
   const std::vector<Seen> expected = {
-      {true, true, false, 1, 10, true, true, false},    {false, true, false, 1, 10, false, true, false},
-      {false, false, true, 0, 40, false, false, true},  {true, false, true, 0, 50, false, false, false},
+      {true, true, false, 1, 10, true, true, false},     {false, true, false, 1, 10, false, true, false},
+      {false, false, true, 0, 40, false, false, true},   {true, false, true, 0, 50, false, false, false},
       {false, false, false, 0, 50, false, false, false}, {true, true, false, 2, 70, false, false, false},
       {false, true, false, 2, 70, false, false, false},
   };
