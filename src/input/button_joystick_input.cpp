@@ -72,6 +72,7 @@ void ButtonJoystickInput::GraphicData::Reflect(engine::Reflector& r) {
 void ButtonJoystickInput::Reflect(engine::Reflector& r) {
   r.Field("m_GraphicData", m_GraphicData);
   r.Field("m_Self", m_Self);
+  r.Require("m_Self");
 }
 
 Vector2 ButtonJoystickInput::getMousePosition() {

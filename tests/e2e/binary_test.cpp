@@ -119,6 +119,8 @@ TEST_F(BinaryTest, BrokenDataStopsTheGameWithOneLineNamingFileObjectAndField) {
       {"scenes/Game.json", "\"Storage\": \"Storage\"", "\"Storage\": \"Nowhere\"",
        "Managers.Storage: no object at \"Nowhere\""},
       {"templates/Level.json", "{", "{,", "Level.json: malformed JSON"},
+      {"templates/Level.json", "\"m_Ground\": \"Ground\",", "",
+       "Level.json: Level: Arena.m_Ground: a required reference is missing"},
       {"config/GameConfig.json", "\"DelayToShowLevelComplete\": 1.5", "\"DelayToShowLevelComplete\": true",
        "GameConfig.json: GameConfig: Menus.DelayToShowLevelComplete: expected a number"},
   };

@@ -84,16 +84,21 @@ void Arena::TemplatesData::Reflect(engine::Reflector& r) {
   r.Field("Enemy", Enemy);
   r.Field("Player", Player);
   r.Field("Crowd", Crowd);
+  r.Require("Player");
+  r.Require("Crowd");
 }
 
 void Arena::Reflect(engine::Reflector& r) {
   r.Field("m_Ground", m_Ground);
+  r.Require("m_Ground");
   r.Field("m_CharactersParent", m_CharactersParent);
+  r.Require("m_CharactersParent");
   r.Field("m_CrowdSpawnData", m_CrowdSpawnData);
   r.Field("m_CamerasData", m_CamerasData);
   r.Field("m_Giant", m_Giant);
   r.Field("m_SpawnData", m_SpawnData);
   r.Field("m_TemplatesData", m_TemplatesData);
+  r.Require("m_TemplatesData");
 }
 
 // Lifecycle ------------------------------------------------------------------------------------------------------

@@ -31,6 +31,7 @@ void ArenaGround::SetSize(float v) {
 
 void ArenaGround::Reflect(engine::Reflector& r) {
   r.Field("m_Root", m_Root);
+  r.Require("m_Root");
   r.Field("m_FallTrigger", m_FallTrigger);
 }
 

@@ -67,6 +67,10 @@ class Reflector {
   virtual void Field(std::string_view name, Color& v) = 0;
   virtual void Field(std::string_view name, TemplateRef& v) = 0;
 
+  // Declares that the data must give this field a value (a reference that must be set): reading fails when it is
+  // absent or null. Call it after the field.
+  virtual void Require(std::string_view name) {}
+
   template <class E>
     requires std::is_enum_v<E>
   void Field(std::string_view name, E& v) {

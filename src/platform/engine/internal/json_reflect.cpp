@@ -213,6 +213,13 @@ void JsonReader::Field(std::string_view name, TemplateRef& v) {
   v = Assets::LoadTemplate(path);
 }
 
+void JsonReader::Require(std::string_view name) {
+  const Frame& f = m_Stack.back();
+  if (f.isArray || !f.node || !f.node->is_object()) return;
+  auto it = f.node->find(std::string(name));
+  if (it == f.node->end() || it->is_null()) Fail(name, "a required reference is missing");
+}
+
 void JsonReader::FieldEnum(std::string_view name, int& v, const char* const* names, int count) {
   const json* j = find(name);
   if (!j) return;

@@ -44,6 +44,7 @@ class JsonReader final : public Reflector {
   void Field(std::string_view name, Color& v) override;
   void Field(std::string_view name, TemplateRef& v) override;
   using Reflector::Field;
+  void Require(std::string_view name) override;
 
   [[noreturn]] void Fail(std::string_view name, const std::string& message) const;
 
