@@ -2,6 +2,8 @@
 // Colliders: the shapes bodies collide and triggers overlap with. A collider joins the nearest Rigidbody on its
 // object or above it; with none it is static (it may still be moved by code, it just never moves by itself).
 // Sizes are in the object's local units and follow its world scale, so a ground that grows grows its collider.
+// Giving the collider's own object a new parent takes it to its new body at the next step; re-parenting an
+// ancestor further up is only seen when the collider is next enabled.
 #include "platform/engine/component.h"
 #include "platform/engine/math.h"
 

@@ -22,7 +22,7 @@ enum class ForceMode {
 
 // Bit flags; axes are world axes.
 enum RigidbodyConstraints : int {
-  None = 0,
+  FreezeNone = 0,
   FreezePositionX = 2,
   FreezePositionY = 4,
   FreezePositionZ = 8,
@@ -90,7 +90,7 @@ class Rigidbody : public Component {
   float m_AngularDrag = 0.05f;
   bool m_UseGravity = true;
   bool m_IsKinematic = false;
-  int m_Constraints = None;
+  int m_Constraints = FreezeNone;
   Vector3 m_Velocity;          // kept while the body is out of the world
   Vector3 m_AngularVelocity;
   bool m_HasMovePosition = false;

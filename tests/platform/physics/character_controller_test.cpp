@@ -49,6 +49,18 @@ TEST_F(PhysicsTest, ControllerSlidesAlongAWallItIsPushedIntoAndNeverEntersIt) {
   EXPECT_LT(cc->transform().position().x, face);
 }
 
+TEST_F(PhysicsTest, ControllerCloserToAWallThanItsSkinStillSlidesAlongIt) {
+  Box("Wall", {2, 1, 0}, {1, 4, 40});  // its face at x = 1.5
+  CharacterController* cc = Character("Walker", {1.5f - 0.5f - 0.03f, 1, 0});
+  cc->Move({0, 0, 1});
+  EXPECT_NEAR(cc->transform().position().z, 1, 1e-3f);
+  cc->Move({0.2f, 0, 1});
+  EXPECT_NEAR(cc->transform().position().z, 2, 1e-3f);
+  EXPECT_LE(cc->transform().position().x, 1.5f - 0.5f);
+  cc->Move({-1, 0, 0});  // and leaves it freely
+  EXPECT_NEAR(cc->transform().position().x, 1.5f - 0.5f - 0.03f - 1, 0.03f);
+}
+
 TEST_F(PhysicsTest, ControllerClimbsStepsUpToItsStepOffset) {
   struct Case {
     float step;

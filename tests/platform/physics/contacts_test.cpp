@@ -100,6 +100,21 @@ TEST_F(PhysicsTest, StaticTriggerMeetsMovingThingsOnly) {
   EXPECT_EQ(got, (std::vector<std::string>{"TriggerEnter:KinematicCrate", "TriggerEnter:Walker"}));
 }
 
+TEST_F(PhysicsTest, TriggerEntersOnOverlapNotOnANearMiss) {
+  for (float gap : {0.01f, -0.01f}) {
+    GameObject* volume = Box("Volume", {0, 0, 0}, {2, 2, 2});
+    volume->GetComponent<BoxCollider>()->SetIsTrigger(true);
+    auto* log = volume->AddComponent<EventLog>();
+    GameObject* guest = Object("Guest", {1 + 0.5f + gap, 0, 0});
+    guest->AddComponent<CapsuleCollider>()->SetRadius(0.5f);
+    guest->AddComponent<Rigidbody>()->SetIsKinematic(true);
+    Steps(3);
+    EXPECT_EQ(log->events.size(), gap < 0 ? 1u : 0u) << "gap " << gap;
+    DestroyImmediate(volume);
+    DestroyImmediate(guest);
+  }
+}
+
 enum class Removal { Deactivate, DeactivateParent, DisableCollider, Destroy, DestroyImmediate };
 
 class TriggerRemovalTest : public PhysicsTest, public ::testing::WithParamInterface<Removal> {};

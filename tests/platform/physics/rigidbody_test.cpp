@@ -74,7 +74,7 @@ TEST_F(PhysicsTest, FrozenAxesNeitherTurnNorMove) {
     bool spins;
   };
   for (Case c : {Case{FreezeRotation, {0, 5, 0}, false}, Case{FreezeRotationY, {0, 5, 0}, false},
-                 Case{FreezeRotationY, {5, 0, 0}, true}, Case{None, {0, 5, 0}, true}}) {
+                 Case{FreezeRotationY, {5, 0, 0}, true}, Case{FreezeNone, {0, 5, 0}, true}}) {
     GameObject* box = Object("Box", {0, 5, 0});
     box->AddComponent<BoxCollider>();
     Rigidbody* rb = box->AddComponent<Rigidbody>();
@@ -113,6 +113,19 @@ TEST_F(PhysicsTest, RollingOnFrictionTurnsABallUnlessItsRotationIsFrozen) {
   EXPECT_GT(frozen->transform().position().z, 1.f);
 }
 
+TEST_F(PhysicsTest, NestedDynamicBodiesEachMoveByTheirOwnMotionOnly) {
+  GameObject* outer = Ball("Outer", {0, 10, 0});
+  GameObject* inner = Ball("Inner", {3, 10, 0});
+  inner->transform().SetParent(&outer->transform());
+  Body(outer)->SetVelocity({1, 0, 0});
+  Steps(10);
+  float fall = 9.81f * k_Dt * k_Dt * 55.f;
+  EXPECT_NEAR(outer->transform().position().y, 10 - fall, 1e-4f);
+  EXPECT_NEAR(inner->transform().position().y, 10 - fall, 1e-4f);  // not carried by the outer body as well
+  EXPECT_NEAR(outer->transform().position().x, 10 * k_Dt, 1e-4f);
+  EXPECT_NEAR(inner->transform().position().x, 3, 1e-4f);
+}
+
 TEST_F(PhysicsTest, TransformSetByCodeTeleportsADynamicBodyAndKeepsItsVelocity) {
   GameObject* ball = Ball("Ball", {0, 0, 0});
   Body(ball)->SetUseGravity(false);
@@ -149,6 +162,25 @@ TEST_F(PhysicsTest, KinematicBodyFollowsItsTransformAndMovePositionShovesWhatItM
   }
   EXPECT_NEAR(pusher->transform().position().x, 0.5f, 1e-5f);
   EXPECT_GT(ball->transform().position().x, 1.f);  // pushed ahead, not passed through
+}
+
+TEST_F(PhysicsTest, SleepingBodyStaysPutUntilWokenOrItsGroundMovesAway) {
+  GameObject* hanging = Ball("Hanging", {5, 5, 0});
+  Body(hanging)->Sleep();
+  EXPECT_TRUE(Body(hanging)->IsSleeping());
+  Steps(10);
+  EXPECT_EQ(hanging->transform().position().y, 5.f);
+  Body(hanging)->WakeUp();
+  Steps(10);
+  EXPECT_LT(hanging->transform().position().y, 4.9f);
+
+  GameObject* floor = Floor();
+  GameObject* resting = Ball("Resting", {0, 0.5f, 0});
+  Steps(10);
+  Body(resting)->Sleep();
+  floor->transform().SetPosition({0, -3, 0});
+  Seconds(1);
+  EXPECT_NEAR(resting->transform().position().y, -2, 0.02f);  // fell onto the lowered floor
 }
 
 TEST_F(PhysicsTest, CollidersFollowTheWorldScaleOfTheirObject) {

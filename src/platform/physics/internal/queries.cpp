@@ -70,24 +70,20 @@ struct OverlapCallback : btCollisionWorld::ContactResultCallback {
   std::vector<Collider*> found;
 };
 
-// A controller's sweep: what may stop it, and only surfaces it moves into (a wall it slides along, or the ground
-// under a sideways step, touches the swept capsule from the first instant and must not stop it).
+// A controller's sweep: what may stop it. Bullet's cast only reports surfaces the capsule moves into, so a wall it
+// slides along or the ground under a sideways step, touching it from the first instant, does not stop it.
 struct ControllerSweep : btCollisionWorld::ClosestConvexResultCallback {
-  ControllerSweep(const CharacterController* cc, const btVector3& dir)
-      : ClosestConvexResultCallback(btVector3(0, 0, 0), btVector3(0, 0, 0)), cc(cc), dir(dir) {}
+  explicit ControllerSweep(const CharacterController* cc)
+      : ClosestConvexResultCallback(btVector3(0, 0, 0), btVector3(0, 0, 0)), cc(cc) {}
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     const Record* r = RecordOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
     return r && BlocksController(*r, cc);
   }
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
-    btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
-                                     : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-    if (n.dot(dir) > -1e-4f) return m_closestHitFraction;
     child = childOf(r.m_localShapeInfo);
     return ClosestConvexResultCallback::addSingleResult(r, normalInWorldSpace);
   }
   const CharacterController* cc;
-  btVector3 dir;
   int child = -1;
 };
 
@@ -222,7 +218,7 @@ int WorldImpl::Move(CharacterController* cc, const Vector3& motion) {
     if (length < 1e-6f) return s;
     s.dir = delta / length;
     s.travel = length;
-    ControllerSweep cb(cc, ToBt(s.dir));
+    ControllerSweep cb(cc);
     btTransform from(btQuaternion::getIdentity(), ToBt(pos));
     btTransform to(btQuaternion::getIdentity(), ToBt(pos + delta));
     timed(*this, [&] { world.convexSweepTest(&sweepShape, from, to, cb); });
@@ -305,11 +301,14 @@ int WorldImpl::Move(CharacterController* cc, const Vector3& motion) {
 
   if (hits.empty() || (Runtime::HasCurrent() && Runtime::Current().IsQuitting())) return flags;
   Ref<CharacterController> me(cc);
-  std::vector<Ref<Component>> listeners;
-  for (const auto& c : cc->gameObject().components())
-    if (dynamic_cast<PhysicsListener*>(c.get())) listeners.emplace_back(c.get());
+  Scratch& sc = enterScratch();
+  struct Leave {
+    int& depth;
+    ~Leave() { --depth; }
+  } leave{depth};
+  listenersOf(cc->gameObject(), sc.listeners);
   for (const Hit& h : hits) {
-    for (Ref<Component>& ref : listeners) {
+    for (Ref<Component>& ref : sc.listeners) {
       Collider* other = h.collider.Get();
       if (!me || !other) break;
       Component* comp = ref.Get();
@@ -324,7 +323,7 @@ int WorldImpl::Move(CharacterController* cc, const Vector3& motion) {
       hit.normal = h.normal;
       hit.moveDirection = h.dir;
       hit.moveLength = h.length;
-      dynamic_cast<PhysicsListener*>(comp)->OnControllerColliderHit(hit);
+      asListener(comp)->OnControllerColliderHit(hit);
     }
     if (!me) break;
   }

@@ -38,28 +38,9 @@ Vector3 axisFactors(int flags, int x, int y, int z) {
 // Poses
 
 void WorldPose(const Transform& t, Vector3& p, Quaternion& q, Vector3& s) {
-  // Top-down in the order Transform::position() evaluates, so the result is bit-identical to the getters.
-  const Transform* chain[32];
-  int n = 0;
-  for (const Transform* x = &t; x; x = x->parent()) {
-    if (n == 32) {
-      p = t.position();
-      q = t.rotation();
-      s = t.lossyScale();
-      return;
-    }
-    chain[n++] = x;
-  }
-  const Transform* root = chain[n - 1];
-  p = root->localPosition();
-  q = root->localRotation();
-  s = root->localScale();
-  for (int i = n - 2; i >= 0; --i) {
-    const Transform* x = chain[i];
-    p = p + q * Vector3::Scale(s, x->localPosition());
-    q = q * x->localRotation();
-    s = Vector3::Scale(s, x->localScale());
-  }
+  p = t.position();
+  q = t.rotation();
+  s = t.lossyScale();
 }
 
 void RelativePose(const Transform& t, const Transform& ancestor, const Vector3& ancestorScale, Vector3& p,
@@ -181,14 +162,17 @@ WorldImpl::Placement WorldImpl::placementOf(Collider* c) const {
 }
 
 void WorldImpl::place(ColliderSlot* s) {
-  s->parent = s->collider->transform().parent();
+  s->parent = s->transform->parent();
   Placement p = placementOf(s->collider);
   if (Record* r = s->record) {
     bool same = p.member ? (r->isBody && r->rigidbody == p.body)
                          : (!r->isBody && r->kind == p.kind && r->trigger == p.trigger &&
                             r->attachRoot == p.attachRoot && r->family == p.family && r->rigidbody == p.body &&
                             r->controller == p.controller);
-    if (same) return;
+    if (same) {
+      if (!r->isBody) r->parent = s->parent;
+      return;
+    }
   }
   unplace(s);
   if (p.member) {
@@ -238,6 +222,8 @@ void WorldImpl::makeStandalone(ColliderSlot* s, const Placement& p) {
   r->family = p.family;
   r->controller = p.controller;
   r->rigidbody = p.body;
+  r->owner = s->transform;
+  r->parent = s->parent;
   r->slots.push_back(s);
   s->record = r;
   s->child = -1;
@@ -297,7 +283,7 @@ bool WorldImpl::resize(ColliderSlot* s, const Vector3& absScale) {
 static bool wantsDirect(const Record* r) {
   if (r->slots.size() != 1) return false;
   const Collider* c = r->slots[0]->collider;
-  return &c->transform() == &r->rigidbody->transform() && c->center() == Vector3::zero();
+  return r->slots[0]->transform == r->owner && c->center() == Vector3::zero();
 }
 
 void WorldImpl::rebuildBody(Record* r) {
@@ -307,7 +293,7 @@ void WorldImpl::rebuildBody(Record* r) {
   std::unique_ptr<btCompoundShape> old = std::move(r->compound);
   Vector3 p, scale;
   Quaternion q;
-  WorldPose(r->rigidbody->transform(), p, q, scale);
+  WorldPose(*r->owner, p, q, scale);
   if (r->slots.empty()) {
     if (!r->placeholder) r->placeholder = std::make_unique<btSphereShape>(0.5f);
     b->setCollisionShape(r->placeholder.get());
@@ -341,13 +327,12 @@ bool WorldImpl::refreshBodyShape(Record* r, const Vector3& bodyScale, bool force
   if (!r->compound) {
     changed |= resize(r->slots[0], Abs(bodyScale));
   } else {
-    const Transform& bodyTransform = r->rigidbody->transform();
     for (size_t i = 0; i < r->slots.size(); ++i) {
       ColliderSlot* s = r->slots[i];
       const Collider* c = s->collider;
       Vector3 lp, ls;
       Quaternion lq;
-      RelativePose(c->transform(), bodyTransform, bodyScale, lp, lq, ls);
+      RelativePose(*s->transform, *r->owner, bodyScale, lp, lq, ls);
       btTransform t(ToBt(lq), ToBt(lp + lq * Vector3::Scale(ls, c->center())));
       bool resized = resize(s, Abs(ls));
       if (resized || force || !(t == s->local)) {
@@ -426,15 +411,18 @@ void WorldImpl::applyMaterial(Record* r) {
 }
 
 bool WorldImpl::poseStandalone(Record* r, bool force) {
+  // Read for every static collider every step: only the record and the transform's cached values until it moved.
+  const Transform& tr = *r->owner;
+  const Vector3& p = tr.position();
+  const Quaternion& q = tr.rotation();
+  const Vector3& scale = tr.lossyScale();
+  if (!force && p == r->pos && q == r->rot && scale == r->scale) return false;
   ColliderSlot* s = r->slots[0];
   const Collider* c = s->collider;
-  Vector3 p, scale;
-  Quaternion q;
-  WorldPose(c->transform(), p, q, scale);
-  bool resized = resize(s, Abs(scale));
-  if (!force && !resized && p == r->pos && q == r->rot) return false;
+  resize(s, Abs(scale));
   r->pos = p;
   r->rot = q;
+  r->scale = scale;
   btTransform t;
   if (r->controller) {
     t = btTransform(btQuaternion::getIdentity(), ToBt(p + Vector3::Scale(scale, c->center())));  // always upright
@@ -442,10 +430,29 @@ bool WorldImpl::poseStandalone(Record* r, bool force) {
     t = btTransform(ToBt(q), ToBt(p + q * Vector3::Scale(scale, c->center())));
   }
   btCollisionObject* o = r->object.get();
+  // Bullet never wakes a sleeping body for a static one that moves; a ground slid away must not leave it floating.
+  bool wake = !force && r->kind == Kind::Static && o->getBroadphaseHandle();
+  if (wake) wakeAround(o);
   o->setWorldTransform(t);
   o->setInterpolationWorldTransform(t);
   if (o->getBroadphaseHandle()) world.updateSingleAabb(o);
+  if (wake) wakeAround(o);
   return true;
+}
+
+void WorldImpl::wakeAround(const btCollisionObject* o) {
+  struct Waker : btBroadphaseAabbCallback {
+    bool process(const btBroadphaseProxy* proxy) override {
+      auto* other = static_cast<btCollisionObject*>(proxy->m_clientObject);
+      const Record* r = RecordOf(other);
+      if (r && r->isBody && r->kind == Kind::Dynamic) other->activate(true);
+      return true;
+    }
+  } waker;
+  btVector3 lo, hi;
+  o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
+  btVector3 margin(0.05f, 0.05f, 0.05f);
+  broadphase.aabbTest(lo - margin, hi + margin, waker);
 }
 
 void WorldImpl::teleport(Record* r, const Vector3& p, const Quaternion& q) {
@@ -470,7 +477,7 @@ void WorldImpl::syncBody(Record* r, bool forStep) {
   btRigidBody* b = r->body();
   Vector3 p, scale;
   Quaternion q;
-  WorldPose(rb->transform(), p, q, scale);
+  WorldPose(*r->owner, p, q, scale);
   if (p != r->pos || q != r->rot) teleport(r, p, q);
   if (forStep && (rb->m_HasMovePosition || rb->m_HasMoveRotation)) {
     Vector3 tp = rb->m_HasMovePosition ? rb->m_MovePosition : p;
@@ -495,12 +502,13 @@ void WorldImpl::Sync(bool forStep) {
   std::vector<ColliderSlot*> reparented;
   for (size_t i = 0; i < records.size(); ++i) {
     Record* r = records[i].get();
-    for (ColliderSlot* s : r->slots)
-      if (s->collider->transform().parent() != s->parent) reparented.push_back(s);
     if (r->isBody) {
-      if (r->rigidbody->transform().parent() != r->parent) reparentedBodies.push_back(r);
+      if (r->owner->parent() != r->parent) reparentedBodies.push_back(r);
+      for (ColliderSlot* s : r->slots)
+        if (s->transform->parent() != s->parent) reparented.push_back(s);
       syncBody(r, forStep);
     } else {
+      if (r->owner->parent() != r->parent) reparented.push_back(r->slots[0]);
       poseStandalone(r, false);
     }
   }
@@ -524,13 +532,13 @@ void WorldImpl::writeBack() {
     bool write = r->kind == Kind::Dynamic ? !(r->body()->getWorldTransform() == r->lastWritten) : r->moveTarget;
     if (!write) continue;
     int depth = 0;
-    for (const Transform* t = r->rigidbody->transform().parent(); t; t = t->parent()) ++depth;
+    for (const Transform* t = r->owner->parent(); t; t = t->parent()) ++depth;
     order.emplace_back(depth, r);
   }
   std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (auto& [depth, r] : order) {
     const btTransform& t = r->body()->getWorldTransform();
-    Transform& tr = r->rigidbody->transform();
+    Transform& tr = *r->owner;
     tr.SetPosition(FromBt(t.getOrigin()));
     // A body that cannot turn keeps the transform's own rotation, bit for bit.
     if (r->kind == Kind::Kinematic || (r->rigidbody->m_Constraints & FreezeRotation) != FreezeRotation)
@@ -556,6 +564,7 @@ void WorldImpl::AddCollider(Collider* c) {
   if (c->m_Slot) return;
   auto* s = new ColliderSlot;
   s->collider = c;
+  s->transform = &c->transform();
   s->index = slots.size();
   slots.push_back(s);
   c->m_Slot = s;
@@ -637,6 +646,7 @@ void WorldImpl::AddBody(Rigidbody* rb) {
   Record* r = rec.get();
   r->isBody = true;
   r->rigidbody = rb;
+  r->owner = &rb->transform();
   r->kind = rb->m_IsKinematic ? Kind::Kinematic : Kind::Dynamic;
   r->attachRoot = rb;
   r->family = controllerAt(&rb->transform());
@@ -801,9 +811,13 @@ void WorldImpl::Step(float dt) {
   auto t2 = Clock::now();
   writeBack();
   collectContacts();
-  std::vector<PendingEvent> batch;
-  batch.swap(events);
-  for (PendingEvent& e : batch) deliver(e);
+  // Handlers never add events (only steps do), so the list can be walked as it is.
+  for (size_t i = 0; i < eventCount; ++i) deliver(events[i]);
+  for (size_t i = 0; i < eventCount; ++i) {
+    events[i].a.Reset();
+    events[i].b.Reset();
+  }
+  eventCount = 0;
   auto t3 = Clock::now();
   ++stats.steps;
   stats.bulletSeconds += secondsBetween(t1, t2);
@@ -812,6 +826,14 @@ void WorldImpl::Step(float dt) {
 
 // ---------------------------------------------------------------------------------------------------------------
 // Contacts and events
+
+PendingEvent& WorldImpl::newEvent() {
+  if (eventCount == events.size()) events.emplace_back();
+  PendingEvent& e = events[eventCount++];
+  e.contacts.clear();
+  e.velocityA = e.velocityB = Vector3::zero();
+  return e;
+}
 
 PairState* WorldImpl::findPair(const PairKey& key) {
   auto it = pairIndex.find(key);
@@ -848,13 +870,12 @@ void WorldImpl::collectContacts() {
     if (p.stamp == stamp) continue;
     stale = true;
     if (!p.entered) continue;
-    PendingEvent e;
+    PendingEvent& e = newEvent();
     e.type = p.trigger ? PendingEvent::TriggerExit : PendingEvent::CollisionExit;
     e.key = p.key;
     e.generation = p.generation;
     e.a = p.a;
     e.b = p.b;
-    events.push_back(std::move(e));
   }
   if (stale) {
     std::erase_if(pairs, [this](const PairState& p) { return p.stamp != stamp; });
@@ -884,7 +905,8 @@ void WorldImpl::touch(Collider* ca, Collider* cb, bool trigger, const Record* ra
     ps->stamp = stamp;
     ps->event = -1;
     if (fresh || !ps->trigger) {
-      PendingEvent e;
+      ps->event = int(eventCount);
+      PendingEvent& e = newEvent();
       e.type = ps->trigger ? PendingEvent::TriggerEnter
                            : (fresh ? PendingEvent::CollisionEnter : PendingEvent::CollisionStay);
       e.key = key;
@@ -893,8 +915,6 @@ void WorldImpl::touch(Collider* ca, Collider* cb, bool trigger, const Record* ra
       e.b = ps->b;
       e.velocityA = velocityOf(swapped ? rb : ra);
       e.velocityB = velocityOf(swapped ? ra : rb);
-      ps->event = int(events.size());
-      events.push_back(std::move(e));
     }
   }
   if (!ps->trigger && ps->event >= 0) {
@@ -948,27 +968,47 @@ void WorldImpl::deliver(PendingEvent& e) {
   notifySide(e, false);
 }
 
+PhysicsListener* WorldImpl::asListener(Component* c) {
+  const std::type_info* type = &typeid(*c);
+  auto it = listenerTypes.find(type);
+  if (it == listenerTypes.end()) it = listenerTypes.emplace(type, dynamic_cast<PhysicsListener*>(c) != nullptr).first;
+  return it->second ? dynamic_cast<PhysicsListener*>(c) : nullptr;
+}
+
+void WorldImpl::listenersOf(GameObject& go, std::vector<Ref<Component>>& out) {
+  for (const auto& c : go.components())
+    if (asListener(c.get())) out.emplace_back(c.get());
+}
+
+WorldImpl::Scratch& WorldImpl::enterScratch() {
+  if (scratch.size() <= size_t(depth)) scratch.push_back(std::make_unique<Scratch>());
+  Scratch& sc = *scratch[size_t(depth++)];
+  sc.listeners.clear();
+  return sc;
+}
+
 void WorldImpl::notifySide(PendingEvent& e, bool sideA) {
   const Ref<Collider>& selfRef = sideA ? e.a : e.b;
   const Ref<Collider>& otherRef = sideA ? e.b : e.a;
   Collider* self = selfRef.Get();
   if (!self) return;
-  GameObject* objects[2] = {&self->gameObject(), nullptr};
-  if (Rigidbody* rb = AttachedRigidbody(self); rb && &rb->gameObject() != objects[0]) objects[1] = &rb->gameObject();
-  std::vector<Ref<Component>> listeners;
-  for (GameObject* go : objects) {
-    if (!go) continue;
-    for (const auto& c : go->components())
-      if (dynamic_cast<PhysicsListener*>(c.get())) listeners.emplace_back(c.get());
-  }
-  if (listeners.empty()) return;
+  Scratch& sc = enterScratch();
+  struct Leave {
+    int& depth;
+    ~Leave() { --depth; }
+  } leave{depth};
+  listenersOf(self->gameObject(), sc.listeners);
+  if (Rigidbody* rb = AttachedRigidbody(self); rb && &rb->gameObject() != &self->gameObject())
+    listenersOf(rb->gameObject(), sc.listeners);
+  if (sc.listeners.empty()) return;
 
   bool isCollision = e.type == PendingEvent::CollisionEnter || e.type == PendingEvent::CollisionStay ||
                      e.type == PendingEvent::CollisionExit;
-  Collision collision;
+  Collision& collision = sc.collision;
   if (isCollision) {
     collision.relativeVelocity = sideA ? e.velocityB - e.velocityA : e.velocityA - e.velocityB;
-    collision.contacts.reserve(e.contacts.size());
+    collision.impulse = Vector3::zero();
+    collision.contacts.clear();
     for (const RawContact& rc : e.contacts) {
       ContactPoint cp;
       cp.point = rc.point;
@@ -978,7 +1018,7 @@ void WorldImpl::notifySide(PendingEvent& e, bool sideA) {
       collision.contacts.push_back(cp);
     }
   }
-  for (Ref<Component>& ref : listeners) {
+  for (Ref<Component>& ref : sc.listeners) {
     Component* comp = ref.Get();
     Collider* s = selfRef.Get();
     Collider* o = otherRef.Get();
@@ -988,7 +1028,7 @@ void WorldImpl::notifySide(PendingEvent& e, bool sideA) {
       PairState* ps = findPair(e.key);
       if (!ps || ps->generation != e.generation) return;  // an earlier handler took the pair apart
     }
-    auto* listener = dynamic_cast<PhysicsListener*>(comp);
+    PhysicsListener* listener = asListener(comp);
     if (!isCollision) {
       if (e.type == PendingEvent::TriggerEnter) {
         listener->OnTriggerEnter(*o);

@@ -30,7 +30,7 @@ inline Vector3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 inline Quaternion FromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
 inline Vector3 Abs(const Vector3& v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
 
-// World position, rotation and scale in one walk up the parents (Transform's getters walk once per level per call).
+// World position, rotation and scale, as the transform caches them.
 void WorldPose(const Transform& t, Vector3& position, Quaternion& rotation, Vector3& scale);
 // The pose of t in ancestor's unscaled frame, given the ancestor's world scale; composed from local values only, so
 // it stays bit-identical while nothing between the two changes, however the ancestor moves.
@@ -45,6 +45,7 @@ struct Record;
 
 struct ColliderSlot {
   Collider* collider = nullptr;
+  Transform* transform = nullptr;  // the collider's, kept here: the step reads it for every collider
   std::unique_ptr<btCollisionShape> shape;
   std::unique_ptr<btConvexShape> sweep;  // controllers: the capsule grown by the skin width, for Move's sweeps
   ShapeDesc desc;        // what the shape is sized to
@@ -59,6 +60,7 @@ struct ColliderSlot {
 struct Record {
   std::unique_ptr<btCollisionObject> object;  // a btRigidBody when isBody
   bool isBody = false;
+  Transform* owner = nullptr;                 // where its pose comes from: the body's or the collider's object
   Rigidbody* rigidbody = nullptr;             // the body this record moves with: its own, or a trigger's
   CharacterController* controller = nullptr;  // set when the record is that controller's capsule
   std::vector<ColliderSlot*> slots;
@@ -74,10 +76,11 @@ struct Record {
   // The owning transform's world pose when last read or written, to notice code moving it.
   Vector3 pos;
   Quaternion rot;
+  Vector3 scale{-1, -1, -1};
   btTransform lastWritten = btTransform::getIdentity();  // dynamic bodies: the pose last written back
   bool moveTarget = false;  // kinematic: a MovePosition or MoveRotation is being carried out this step
   Vector3 velocityBefore;   // linear velocity at the start of the step
-  const Transform* parent = nullptr;  // bodies: the object's parent when its family was found
+  const Transform* parent = nullptr;  // the owner's parent when placed (bodies: when the family was found)
   size_t index = 0;         // in WorldImpl::records
 
   btRigidBody* body() const { return static_cast<btRigidBody*>(object.get()); }
@@ -158,11 +161,25 @@ struct WorldImpl {
   std::vector<std::unique_ptr<JointSlot>> joints;
   std::vector<PairState> pairs;
   std::unordered_map<PairKey, size_t, PairKeyHash> pairIndex;
-  std::vector<PendingEvent> events;
+  std::vector<PendingEvent> events;  // the first eventCount are this step's; the rest keep their buffers for reuse
+  size_t eventCount = 0;
+  PendingEvent& newEvent();
   uint64_t stamp = 0;
   uint64_t nextGeneration = 1;
   float stepDt = 0.02f;
   PhysicsWorld::Stats stats;
+  // Which component classes are listeners: a failed cross-cast costs more than the callback it would find.
+  std::unordered_map<const std::type_info*, bool> listenerTypes;
+  // Listener lists and collisions reused by deliveries, one per nesting depth (a handler may cause another).
+  struct Scratch {
+    std::vector<Ref<Component>> listeners;
+    Collision collision;
+  };
+  std::vector<std::unique_ptr<Scratch>> scratch;
+  int depth = 0;
+  Scratch& enterScratch();  // the caller leaves it by decrementing depth
+  PhysicsListener* asListener(Component* c);
+  void listenersOf(GameObject& go, std::vector<Ref<Component>>& out);
 
   // Colliders.
   void AddCollider(Collider* c);
@@ -217,6 +234,7 @@ struct WorldImpl {
   void applyMaterial(Record* r);
   bool resize(ColliderSlot* s, const Vector3& absScale);
   bool poseStandalone(Record* r, bool force);
+  void wakeAround(const btCollisionObject* o);  // before and after a static moves: what rested on it, what it meets
   void syncBody(Record* r, bool forStep);
   void teleport(Record* r, const Vector3& p, const Quaternion& q);
   void writeBack();
