@@ -30,9 +30,17 @@ void Ragdoll::gather() {
     }
   }
   m_Bodies.clear();
+  m_Colliders.clear();
   for (const Ref<GameObject>& limb : m_Limbs) {
     GameObject* go = limb.Get();
     if (!go) continue;
+    // A living puppet collides with nothing (the character's mover does that); its limbs' colliders would only
+    // cost contact tests against everything the character walks through.
+    for (Collider* c : go->GetComponents<Collider>()) {
+      if (c->isTrigger()) continue;
+      m_Colliders.emplace_back(c);
+      if (!m_IsDead) c->SetEnabled(false);
+    }
     Rigidbody* rb = go->GetComponent<Rigidbody>();
     if (!rb) {
       rb = go->AddComponent<Rigidbody>();
@@ -59,6 +67,8 @@ void Ragdoll::SetDead(const Vector3& push, physics::ForceMode mode) {
   if (m_IsDead) return;
   m_IsDead = true;
   if (HumanoidPose* pose = m_Pose.Get()) pose->SetEnabled(false);
+  for (const Ref<Collider>& c : m_Colliders)
+    if (c) c->SetEnabled(true);
   for (const Ref<Rigidbody>& ref : m_Bodies) {
     Rigidbody* rb = ref.Get();
     if (!rb) continue;

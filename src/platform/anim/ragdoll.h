@@ -11,6 +11,7 @@
 
 #include "platform/engine/component.h"
 #include "platform/engine/math.h"
+#include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
 
 namespace engine::anim {
@@ -36,6 +37,7 @@ class Ragdoll : public Component {
   void gather();
 
   std::vector<Ref<GameObject>> m_Limbs;
+  std::vector<Ref<physics::Collider>> m_Colliders;  // switched on at death
   Ref<HumanoidPose> m_Pose;  // switched off at death; found on this object, above it, or below it when unset
   float m_LimbMass = 1;
   bool m_Joints = true;

@@ -33,7 +33,11 @@ class RagdollTest : public PhysicsTest {
 
 TEST_F(RagdollTest, AliveLimbsAreKinematicAndFollowTheCharacter) {
   ASSERT_EQ(ragdoll->Rigidbodies().size(), 3u);
-  for (Rigidbody* rb : ragdoll->Rigidbodies()) EXPECT_TRUE(rb->isKinematic());
+  for (Rigidbody* rb : ragdoll->Rigidbodies()) {
+    EXPECT_TRUE(rb->isKinematic());
+    // A living puppet's limbs touch nothing: the character's mover does its colliding.
+    for (Collider* c : rb->gameObject().GetComponents<Collider>()) EXPECT_FALSE(c->enabled()) << rb->name();
+  }
   EXPECT_EQ(world().Internal_JointCount(), 2);  // head to body, arm to the first limb
   Seconds(1);
   EXPECT_EQ(body->transform().position().y, 1.1f);
@@ -52,6 +56,8 @@ TEST_F(RagdollTest, DeathMakesTheLimbsDynamicTakesThemFromThePoseAndPushesThem) 
   ragdoll->SetDead({0, 0, 3}, ForceMode::VelocityChange);
   EXPECT_TRUE(ragdoll->IsDead());
   EXPECT_FALSE(pose->enabled());
+  for (Rigidbody* rb : ragdoll->Rigidbodies())
+    for (Collider* c : rb->gameObject().GetComponents<Collider>()) EXPECT_TRUE(c->enabled()) << rb->name();
   for (Rigidbody* rb : ragdoll->Rigidbodies()) {
     EXPECT_FALSE(rb->isKinematic());
     EXPECT_NEAR(rb->velocity().z, 3, 1e-4f);
