@@ -283,7 +283,8 @@ TEST_F(CollectorsTest, TheJumpToBallHandsTheCollectorOverToItsFirstActiveBall) {
   m_PlayerTemplate = PatchedTemplate("templates/Player.json", [](nlohmann::json& j) {
     j["children"].push_back({{"name", "Spare"}, {"active", false}, {"components", {{{"type", "BallBase"}}}}});
     j["children"].push_back({{"name", "Ball"}, {"components", {{{"type", "BallBase"}}}}});
-    j["components"][0]["m_AnimationToBallsData"]["Balls"] = {"Spare", "Ball"};
+    j["children"].push_back({{"name", "Extra"}, {"components", {{{"type", "BallBase"}}}}});
+    j["components"][0]["m_AnimationToBallsData"]["Balls"] = {"Spare", "Ball", "Extra"};
     for (auto& child : j["children"])
       if (child["name"] == "ToBallBurst") child["components"][0]["main"]["startColor"] = {1, 1, 1, 0.5};
   });
@@ -292,6 +293,7 @@ TEST_F(CollectorsTest, TheJumpToBallHandsTheCollectorOverToItsFirstActiveBall) {
   engine::Ref<GameObject> playerObject(&player->gameObject());
   BallBase* ball = player->transform().Find("Ball")->gameObject().GetComponent<BallBase>();
   BallBase* spare = player->transform().Find("Spare")->gameObject().GetComponent<BallBase>();
+  BallBase* extra = player->transform().Find("Extra")->gameObject().GetComponent<BallBase>();
   auto* burst = player->transform().Find("ToBallBurst")->gameObject().GetComponent<engine::render::ParticleSystem>();
   const engine::Color skin = player->Skin()->MainColor();
   StartLevel();
@@ -312,7 +314,10 @@ TEST_F(CollectorsTest, TheJumpToBallHandsTheCollectorOverToItsFirstActiveBall) {
   EXPECT_EQ(ready, std::vector<BallBase*>{ball});
   EXPECT_EQ(ball->Character(), player);
   EXPECT_EQ(ball->transform().parent(), arena->CharactersParent());
-  EXPECT_EQ(spare->transform().parent(), &player->transform()) << "only one ball is handed over";
+  for (BallBase* other : {spare, extra}) {
+    EXPECT_EQ(other->transform().parent(), &player->transform()) << "only one ball is handed over";
+    EXPECT_FALSE(other->Character());
+  }
   EXPECT_EQ(arena->Balls().size(), 1u);
   EXPECT_EQ(burst->transform().parent(), arena->CharactersParent());
   EXPECT_TRUE(burst->isPlaying());
