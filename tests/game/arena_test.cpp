@@ -433,6 +433,14 @@ TEST_F(ArenaTest, BallsTakeOverTheCameraAnswerTheAIAndReportTheLastEnemyDeath) {
   mine->transform().SetPosition({0, 0, 0});
   ExpectNear(arena->GetAttackToEnemyPosition(e1), {0, 0, 0});  // at the other enemy, 5 beyond it
 
+  // A point for a ball to head for, clear of a hole laid flat on the ground and 1.5 inside the rim.
+  for (int i = 0; i < 200; ++i) {
+    Vector3 p = arena->GetRandomPoint({3, 7, 4}, 5);
+    ASSERT_EQ(p.y, 0.f);
+    ASSERT_GE(Flat(p, {3, 0, 4}), 5.f);
+    ASSERT_LE(p.magnitude(), 14.5f + 1e-4f);
+  }
+
   int allDied = 0;
   on.On(Arena::OnAllEnemiesDied, [&](Arena*) { ++allDied; });
   e2->SetDie();

@@ -111,6 +111,7 @@ TEST_F(CollectorsTest, ACollectorTakesTheLiveMembersItRunsIntoAndPassesTheDeadOn
   EXPECT_NEAR(player->transform().localScale().x, 1.4f, 1e-4f);
   EXPECT_EQ(skin->material().color(), resting);
   EXPECT_EQ(player->PickupCount(), 1) << "nothing else came its way";
+  EXPECT_FLOAT_EQ(player->Controller()->Velocity(), 5 * 0.875f) << "slower by the player's speed table";
   ButtonJoystickBase::OnTapUp.Raise();
 }
 
@@ -119,6 +120,8 @@ TEST_F(CollectorsTest, TwoCollectorsTouchingOneMemberInTheSameStepOnlyOneTakesIt
   CharacterGame* player = Player(*arena);
   CharacterGame* enemy = Enemy(*arena);
   CharacterPickup* member = arena->Pickups()[0].Get();
+  CharacterPickup* untagged = arena->Pickups()[1].Get();
+  untagged->gameObject().SetTag("Untagged");
   ParkCrowd(*arena);
   player->transform().SetPosition({-0.6f, 0, 0});
   enemy->transform().SetPosition({0.5f, 0, 0});
@@ -127,6 +130,10 @@ TEST_F(CollectorsTest, TwoCollectorsTouchingOneMemberInTheSameStepOnlyOneTakesIt
   on.On(CharacterPickup::OnPickuped, [&](CharacterPickup*) { ++taken; });
   on.On(CharacterGame::OnPickupCountUpdated, [&](CharacterGame*, int) { ++updates; });
 
+  untagged->transform().SetPosition({0, 0, 0});  // not tagged as crowd: not for taking
+  Frames(0.1f);
+  EXPECT_TRUE(untagged->IsCanPickup());
+  untagged->transform().SetPosition({0, 0, 30});
   member->transform().SetPosition({0, 0, 0});  // into both at once
   Frames(0.1f);
   EXPECT_TRUE(member->IsPickuped());
@@ -165,6 +172,9 @@ TEST_F(CollectorsTest, ThePlayerWalksWhileTheFingerIsDownTurningAtItsRateOnlyInT
   Frames(1);
   EXPECT_NEAR(player->transform().position().x - from.x, 5, 0.1f);
   EXPECT_NEAR(player->transform().position().z, from.z, 1e-3f);
+  ButtonJoystickBase::OnDrag.Raise({0, 1}, 1, {});  // up on the screen: away from the camera, +z
+  Frames(0.2f);
+  EXPECT_NEAR(Yaw(player->transform()), 0, 0.01f);
 
   ButtonJoystickBase::OnTapUp.Raise();
   EXPECT_FALSE(Walking(*player));
@@ -172,12 +182,15 @@ TEST_F(CollectorsTest, ThePlayerWalksWhileTheFingerIsDownTurningAtItsRateOnlyInT
   Frames(0.5f);
   EXPECT_LT(Flat(player->transform().position(), from), 1e-3f);
 
-  // Once the battle starts taps do nothing and it stands still.
+  // The battle stops it even with the finger down; taps do nothing from then on.
+  ButtonJoystickBase::OnTapDown.Raise();
   arena->PickupAllCrowd();
   Frames(0.6f);
   EXPECT_EQ(controller->State(), eState::AnimationToBalls);
+  EXPECT_FALSE(Walking(*player));
+  ButtonJoystickBase::OnTapUp.Raise();
   ButtonJoystickBase::OnTapDown.Raise();
-  EXPECT_FALSE(controller->Walk().IsWork);
+  EXPECT_TRUE(controller->Walk().IsWork) << "the tap-up was ignored too";
   EXPECT_FALSE(Walking(*player));
 }
 
@@ -204,11 +217,14 @@ TEST_F(CollectorsTest, AHitKnocksThePlayerBackFadingOverItsTimeButNotWhenItKills
   Frames(0.3f);
   EXPECT_NEAR(player->transform().position().x, rest, 1e-4f);
 
+  ButtonJoystickBase::OnTapDown.Raise();
   player->Damage(5, player->transform().position(), {0, 0, 1});
   EXPECT_TRUE(player->IsDie());
+  auto* controller = dynamic_cast<CharacterGamePlayer*>(player->Controller());
+  EXPECT_EQ(controller->Knockback().DirNow(), Vector3{}) << "a hit on a dead player does nothing";
   from = player->transform().position();
   Frames(0.4f);
-  EXPECT_LT(Flat(player->transform().position(), from), 1e-3f) << "a dead player is not pushed";
+  EXPECT_LT(Flat(player->transform().position(), from), 1e-3f) << "a dead player neither walks nor is pushed";
 }
 
 TEST_F(CollectorsTest, AnEnemyChasesOneOfTheThreeNearestAndRetargetsWhenItsTargetGoes) {
@@ -254,7 +270,15 @@ TEST_F(CollectorsTest, AnEnemyChasesOneOfTheThreeNearestAndRetargetsWhenItsTarge
   EXPECT_NE(ai->AI().CurrentTarget.Get(), first);
   expectChasing("its target taken by itself");
 
+  // Others taken while its target stays free: it keeps chasing the same one.
   CharacterPickup* second = ai->AI().CurrentTarget.Get();
+  for (int i = 0; i < 2; ++i) {
+    auto other = std::find_if(arena->Pickups().begin(), arena->Pickups().end(),
+                              [&](auto& p) { return p && p->IsCanPickup() && p.Get() != second; });
+    ASSERT_NE(other, arena->Pickups().end());
+    (*other)->StartPickupAnimation();
+    EXPECT_EQ(ai->AI().CurrentTarget.Get(), second);
+  }
   int enemyCount = enemy->PickupCount();
   player->transform().SetPosition(second->transform().position());
   Frames(0.05f);

@@ -134,6 +134,11 @@ TEST_F(JoystickTest, AFollowingCentreIsDraggedBehindTheFinger) {
   ExpectNear(drags.back().direction, {1, 0}, 1e-4f);
   EXPECT_NEAR(drags.back().power, 110.f / 120, 1e-3f);
   ExpectNear(joystick->CentrePosition() - start, {180, 0});
+
+  // Far off the screen the position is read as at 10000 pixels; the event still carries the raw one.
+  Move({20000, 480});
+  EXPECT_NEAR(joystick->KnobPosition().x, 10000 - 270, 0.5f);
+  ExpectNear(drags.back().screen, {20000, 480}, 0);
 }
 
 TEST_F(JoystickTest, MovesWithinTheSensitivityRaiseNoDrag) {
