@@ -459,6 +459,7 @@ TEST_F(ArenaTest, BallsTakeOverTheCameraAnswerTheAIAndReportTheLastEnemyDeath) {
   EXPECT_TRUE(Follow(*arena, "WinFollow")->Follow) << "the win camera keeps the player's ball";
   Frames(1);
   EXPECT_FALSE(Camera(*arena, "Win")->enabled());
+  engine::Time::SetTimeScale(0);  // the delay is real time
   GameManagerBase::OnLevelCompleted.Raise();
   Frames(0.3f);
   EXPECT_FALSE(Camera(*arena, "Win")->enabled());
