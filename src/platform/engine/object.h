@@ -58,10 +58,4 @@ class Ref {
   T* m_Target = nullptr;
 };
 
-// True when p is null or names an object that has been destroyed; the runtime's meaning of "empty".
-template <class T>
-bool IsNull(const Ref<T>& r) {
-  return !r;
-}
-
 }  // namespace engine
