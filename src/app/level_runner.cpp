@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/game_config.h"
 #include "core/game_manager.h"
 #include "core/managers.h"
 #include "core/storage_manager.h"
@@ -22,11 +23,11 @@ using TovrinSDKSlim::GameManagerV1::eGameState;
 namespace {
 constexpr float k_Frame = 1.f / 60.f;
 constexpr double k_LevelTimeLimit = 300;  // game seconds; a stuck level ends as "timeout" rather than hanging
-constexpr double k_AfterBattleStarts = 2.0;  // seconds for every collector's jump into its ball
+constexpr int k_LevelReward = 90;  // coins of a won level without the rewarded video
 }  // namespace
 
 std::string LevelSummary::ToJson() const {
-  nlohmann::ordered_json j = {{"level", level},     {"result", result},   {"seconds", std::round(seconds * 1000) / 1000},
+  nlohmann::ordered_json j = {{"level", level},     {"result", result},   {"seconds", std::round(seconds * 1000) / 1000}, {"battle_seconds", std::round(battleSeconds * 1000) / 1000}, {"coins", coins},
                       {"crowd", crowd},     {"picked", picked},   {"enemies", enemies},
                       {"enemy_picked", enemyPicked}, {"vanished", vanished}};
   return j.dump();
@@ -34,8 +35,8 @@ std::string LevelSummary::ToJson() const {
 
 std::string LevelSummary::ToText() const {
   char buf[256];
-  std::snprintf(buf, sizeof buf, "level %d: %s in %.1f s, crowd %d, picked %d, %d enemies, vanished %d", level,
-                result.c_str(), seconds, crowd, picked, enemies, vanished);
+  std::snprintf(buf, sizeof buf, "level %d: %s in %.1f s, coins %d, crowd %d, picked %d, %d enemies, vanished %d", level,
+                result.c_str(), seconds, coins, crowd, picked, enemies, vanished);
   return buf;
 }
 
@@ -49,21 +50,18 @@ LevelSummary LevelRunner::playOne() {
   // Let the freshly built level spawn (its first frame) before the tap.
   for (int i = 0; i < 3; ++i) engine::Runtime::Current().RunFrame(k_Frame);
   GameManager* gm = GameManager::Instance();
-  s.level = QB::Game::Managers::Managers::Instance()->Storage->CurrentLevel();
+  auto& storage = QB::Game::Managers::Managers::Instance()->Storage;
+  s.level = storage->CurrentLevel();
   double start = engine::Time::time();
   gm->StartGame();
-  bool battle = false;
-  double battleAt = 0;
   engine::Ref<Arena> arena(Arena::Instance());
-  uint64_t token = Arena::OnStartToBall.AddCallback([&](Arena*) {
-    battle = true;
-    battleAt = engine::Time::time();
-  });
+  double battleAt = -1;
+  uint64_t token = Arena::OnStartToBall.AddCallback([&battleAt](Arena*) { battleAt = engine::Time::time(); });
   s.result = "timeout";
   while (engine::Time::time() - start < k_LevelTimeLimit) {
     frame();
-    if (battle && engine::Time::time() - battleAt >= k_AfterBattleStarts) {
-      s.result = "crowd_done";
+    if (gm->GameState == eGameState::Finished) {
+      s.result = "won";
       break;
     }
     if (gm->GameState == eGameState::GameOver || gm->GameState == eGameState::GamePreOver) {
@@ -71,9 +69,10 @@ LevelSummary LevelRunner::playOne() {
       break;
     }
   }
+  s.seconds = engine::Time::time() - start;
+  s.battleSeconds = battleAt < 0 ? 0 : engine::Time::time() - battleAt;
   Arena::OnStartToBall.RemoveToken(token);
   m_Bot.Release();
-  s.seconds = (battle ? battleAt : engine::Time::time()) - start;
   if (Arena* a = arena.Get()) {
     s.crowd = a->Count();
     s.vanished = a->VanishedCount() + a->DieCount();
@@ -83,6 +82,16 @@ LevelSummary LevelRunner::playOne() {
     if (c->TypeCharacter() == CharacterBase::eType::Enemy) s.enemyPicked.push_back(c->PickupCount());
   }
   s.enemies = int(s.enemyPicked.size());
+
+  if (s.result == "won") {
+    // What the completed screen does until it exists: shown after its delay, it credits the base reward and moves
+    // on to the next level.
+    double shown = engine::Time::unscaledTime() + QB::Game::Data::GameConfig::Current().Menus.DelayToShowLevelComplete;
+    while (engine::Time::unscaledTime() < shown) engine::Runtime::Current().RunFrame(k_Frame);
+    storage->SetCoinsAmount(storage->CoinsAmount() + k_LevelReward);
+    storage->SetCurrentLevel(storage->CurrentLevel() + 1);
+  }
+  s.coins = storage->CoinsAmount();
   return s;
 }
 

@@ -169,21 +169,27 @@ std::vector<nlohmann::json> summaries(const std::string& out) {
 }
 }  // namespace
 
-TEST_F(BinaryTest, BotsPlayTheCrowdPhaseAndEveryMemberIsAccountedFor) {
+TEST_F(BinaryTest, BotsPlayWholeLevelsAndEveryMemberIsAccountedFor) {
   std::string common = " --seed 7 --json --data-dir " + (dir / "data").string();
   Result smart = run("--headless --levels 3 --bot smart" + common);
   ASSERT_EQ(smart.status, 0) << smart.err;
   auto levels = summaries(smart.out);
   ASSERT_EQ(levels.size(), 3u) << smart.out;
   for (const auto& s : levels) {
-    EXPECT_EQ(s["result"], "crowd_done") << s;
+    ASSERT_TRUE(s["result"] == "won" || s["result"] == "lost") << s;
     int enemies = 0;
     for (const auto& n : s["enemy_picked"]) enemies += n.get<int>();
-    EXPECT_EQ(s["picked"].get<int>() + enemies + s["vanished"].get<int>(), s["crowd"].get<int>()) << s;
+    int accounted = s["picked"].get<int>() + enemies + s["vanished"].get<int>();
+    // A level lost in the crowd phase leaves members standing; a won one went through the whole crowd.
+    if (s["battle_seconds"].get<double>() > 0)
+      EXPECT_EQ(accounted, s["crowd"].get<int>()) << s;
+    else
+      EXPECT_LE(accounted, s["crowd"].get<int>()) << s;
     EXPECT_GT(s["picked"].get<int>(), 0) << s;
     EXPECT_GT(enemies, 0) << s;
     EXPECT_EQ(s["enemies"].get<int>(), int(s["enemy_picked"].size()));
     EXPECT_GT(s["seconds"].get<double>(), 5.0);
+    EXPECT_LE(s["battle_seconds"].get<double>(), s["seconds"].get<double>());
   }
   fs::remove_all(dir / "data");
   EXPECT_EQ(run("--headless --levels 3 --bot smart" + common).out, smart.out) << "the same seed must replay exactly";
@@ -195,4 +201,36 @@ TEST_F(BinaryTest, BotsPlayTheCrowdPhaseAndEveryMemberIsAccountedFor) {
   Result reckless = run("--headless --levels 2 --bot reckless" + common);
   ASSERT_EQ(reckless.status, 0) << reckless.err;
   for (const auto& s : summaries(reckless.out)) EXPECT_EQ(s["result"], "lost") << s;
+}
+
+TEST_F(BinaryTest, ASmartBotWinsAndLosesAndProgressIsStoredAsTheGameStoresIt) {
+  std::string data = " --data-dir " + (dir / "data").string();
+  Result r = run("--headless --levels 20 --bot smart --seed 11 --json" + data);
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto levels = summaries(r.out);
+  ASSERT_EQ(levels.size(), 20u) << r.out;
+  int wins = 0, losses = 0, level = levels[0]["level"].get<int>(), coins = 0;
+  EXPECT_EQ(level, 1);
+  for (const auto& s : levels) {
+    EXPECT_EQ(s["level"].get<int>(), level) << s;
+    if (s["result"] == "won") {
+      ++wins;
+      ++level;
+      coins += 90;
+    } else {
+      EXPECT_EQ(s["result"], "lost") << s;
+      ++losses;
+    }
+    EXPECT_EQ(s["coins"].get<int>(), coins) << s;
+  }
+  EXPECT_GT(wins, 0);
+  EXPECT_GT(losses, 0);
+
+  auto prefs = dump(dir / "data");
+  EXPECT_EQ(prefs.at("HighScoreLevel")["value"], 1 + wins);
+  EXPECT_EQ(prefs.at("TotalGameWins")["value"], wins);
+  EXPECT_EQ(prefs.at("CoinsAmount")["value"], 90 * wins);
+  Result next = run("--headless --levels 1 --bot reckless --seed 11 --json" + data);
+  ASSERT_EQ(next.status, 0) << next.err;
+  EXPECT_EQ(summaries(next.out).at(0)["level"].get<int>(), 1 + wins);
 }

@@ -324,7 +324,9 @@ TEST_F(CollectorsTest, TheJumpToBallHandsTheCollectorOverToItsFirstActiveBall) {
   Frame();
   const float ground = player->transform().position().y;
   std::vector<BallBase*> ready;
-  on.On(BallBase::OnInited, [&](BallBase* b) { ready.push_back(b); });
+  on.On(BallBase::OnInited, [&](BallBase* b) {
+    if (b->Character() == player) ready.push_back(b);
+  });
 
   arena->PickupAllCrowd();
   float top = ground;
@@ -342,7 +344,9 @@ TEST_F(CollectorsTest, TheJumpToBallHandsTheCollectorOverToItsFirstActiveBall) {
     EXPECT_EQ(other->transform().parent(), &player->transform()) << "only one ball is handed over";
     EXPECT_FALSE(other->Character());
   }
-  EXPECT_EQ(arena->Balls().size(), 1u);
+  EXPECT_EQ(std::count_if(arena->Balls().begin(), arena->Balls().end(),
+                          [&](const auto& b) { return b && b->Character() == player; }),
+            1);
   EXPECT_EQ(burst->transform().parent(), arena->CharactersParent());
   EXPECT_TRUE(burst->isPlaying());
   EXPECT_EQ(burst->main().startColor, (engine::Color{skin.r, skin.g, skin.b, 0.5f}));

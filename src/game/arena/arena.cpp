@@ -230,6 +230,14 @@ void Arena::PickupAllCrowd() {
   m_ForcingPickup = false;
 }
 
+void Arena::PickupWithoutCollector(CharacterPickup* i_Pickup) {
+  if (!i_Pickup || !i_Pickup->IsCanPickup()) return;
+  bool forcing = m_ForcingPickup;
+  m_ForcingPickup = true;
+  i_Pickup->StartPickupAnimation();
+  m_ForcingPickup = forcing;
+}
+
 void Arena::activateBallsIfNeed() {
   if (m_IsBalls) return;
   m_IsBalls = true;

@@ -116,6 +116,8 @@ class Arena : public engine::Component {
 
   // Every crowd member still free is taken at once (the countdown ran out).
   void PickupAllCrowd();
+  // A member leaves play as if collected, by no collector (the giant walked into it).
+  void PickupWithoutCollector(Characters::CharacterPickup* i_Pickup);
 
   void Reflect(engine::Reflector& r) override;
 

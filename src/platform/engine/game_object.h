@@ -6,10 +6,30 @@
 #include <vector>
 
 #include "platform/engine/component.h"
+#include "platform/engine/internal/cast_cache.h"
 #include "platform/engine/transform.h"
 #include "platform/engine/type_registry.h"
 
 namespace engine {
+
+namespace detail {
+// dynamic_cast<T*>(c), with the class tree walked once per concrete class.
+template <class T>
+T* ComponentAs(Component* c) {
+  const std::type_info* type = &typeid(*c);
+  int is = g_CastCache<T>.Find(type);
+  if (is < 0) {
+    is = dynamic_cast<T*>(c) != nullptr;
+    g_CastCache<T>.Add(type, is);
+  }
+  if (!is) return nullptr;
+  if constexpr (std::is_base_of_v<Component, T>) {
+    return static_cast<T*>(c);
+  } else {
+    return dynamic_cast<T*>(c);  // an interface beside Component: a cross-cast, only where it succeeds
+  }
+}
+}  // namespace detail
 
 class GameObject : public Object {
  public:
@@ -45,7 +65,7 @@ class GameObject : public Object {
   T* GetComponent() const {
     for (const auto& c : m_Components) {
       if (c->m_Destroying) continue;
-      if (T* t = dynamic_cast<T*>(c.get())) return t;
+      if (T* t = detail::ComponentAs<T>(c.get())) return t;
     }
     return nullptr;
   }
@@ -53,7 +73,7 @@ class GameObject : public Object {
   std::vector<T*> GetComponents() const {
     std::vector<T*> out;
     for (const auto& c : m_Components)
-      if (T* t = !c->m_Destroying ? dynamic_cast<T*>(c.get()) : nullptr) out.push_back(t);
+      if (T* t = !c->m_Destroying ? detail::ComponentAs<T>(c.get()) : nullptr) out.push_back(t);
     return out;
   }
   template <class T>
@@ -96,7 +116,7 @@ class GameObject : public Object {
   void collectInChildren(std::vector<T*>& out, bool includeInactive) const {
     if (!includeInactive && !m_ActiveInHierarchy) return;
     for (const auto& c : m_Components)
-      if (T* t = !c->m_Destroying ? dynamic_cast<T*>(c.get()) : nullptr) out.push_back(t);
+      if (T* t = !c->m_Destroying ? detail::ComponentAs<T>(c.get()) : nullptr) out.push_back(t);
     for (Transform* child : m_Transform->children()) child->gameObject().collectInChildren<T>(out, includeInactive);
   }
 
@@ -151,7 +171,7 @@ T* FindObjectOfType() {
   for (GameObject* go : Runtime::Current().Objects()) {
     if (!go->activeInHierarchy() || go->IsDestroying()) continue;
     for (const auto& c : go->components()) {
-      T* t = dynamic_cast<T*>(c.get());
+      T* t = detail::ComponentAs<T>(c.get());
       if (t) return t;
     }
   }
@@ -163,7 +183,7 @@ std::vector<T*> FindObjectsOfType(bool includeInactive) {
   for (GameObject* go : Runtime::Current().Objects()) {
     if ((!includeInactive && !go->activeInHierarchy()) || go->IsDestroying()) continue;
     for (const auto& c : go->components()) {
-      T* t = dynamic_cast<T*>(c.get());
+      T* t = detail::ComponentAs<T>(c.get());
       if (t) out.push_back(t);
     }
   }

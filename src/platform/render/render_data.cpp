@@ -32,6 +32,12 @@ void MeshRenderer::Reflect(Reflector& r) {
   r.Field("m_Mesh", m_Mesh);
 }
 
+void TrailRenderer::Reflect(Reflector& r) {
+  Renderer::Reflect(r);
+  r.Field("m_Time", m_Time);
+  r.Field("m_WidthMultiplier", m_WidthMultiplier);
+}
+
 void ParticleSystem::Play() {
   m_Playing = true;
   m_StartTime = Runtime::HasCurrent() ? Time::time() : 0;
@@ -60,3 +66,4 @@ void ParticleSystem::Reflect(Reflector& r) {
 
 ENGINE_REGISTER_COMPONENT(engine::render::MeshRenderer);
 ENGINE_REGISTER_COMPONENT(engine::render::ParticleSystem);
+ENGINE_REGISTER_COMPONENT(engine::render::TrailRenderer);

@@ -36,4 +36,18 @@ class MeshRenderer : public Renderer {
   std::string m_Mesh = "box";
 };
 
+// A motion trail behind a moving object: a ribbon time seconds long, widthMultiplier wide, in its material's colour.
+class TrailRenderer : public Renderer {
+ public:
+  float time() const { return m_Time; }
+  void SetTime(float seconds) { m_Time = seconds; }
+  float widthMultiplier() const { return m_WidthMultiplier; }
+  void SetWidthMultiplier(float w) { m_WidthMultiplier = w; }
+  void Reflect(Reflector& r) override;
+
+ private:
+  float m_Time = 0.3f;
+  float m_WidthMultiplier = 1.f;
+};
+
 }  // namespace engine::render

@@ -287,6 +287,7 @@ int WorldImpl::Move(CharacterController* cc, const Vector3& motion) {
   btTransform placed(btQuaternion::getIdentity(), ToBt(pos));
   self->setWorldTransform(placed);
   self->setInterpolationWorldTransform(placed);
+  changed(r);
   world.updateSingleAabb(self);
   Transform& tr = cc->transform();
   Vector3 tp, ts;

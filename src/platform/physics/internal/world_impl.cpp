@@ -80,6 +80,23 @@ bool BlocksController(const Record& r, const CharacterController* cc) {
   return !r.slots.empty() && !r.trigger && r.attachRoot != cc && r.family != cc;
 }
 
+namespace {
+void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+  if (pair.m_algorithm) {
+    const Record* a = RecordOf(static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject));
+    const Record* b = RecordOf(static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject));
+    const uint64_t now = static_cast<Dispatcher&>(dispatcher).detections;
+    if (a && b && a->changedAt < now && b->changedAt < now) return;
+  }
+  btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+}  // namespace
+
+Dispatcher::Dispatcher(btCollisionConfiguration* config, const uint64_t& detections)
+    : btCollisionDispatcher(config), detections(detections) {
+  setNearCallback(nearCallback);
+}
+
 bool OverlapFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
   const Record* a = RecordOf(static_cast<const btCollisionObject*>(p0->m_clientObject));
   const Record* b = RecordOf(static_cast<const btCollisionObject*>(p1->m_clientObject));
@@ -312,6 +329,7 @@ void WorldImpl::rebuildBody(Record* r) {
   }
   applyMass(r);
   applyMaterial(r);
+  changed(r);
   world.addRigidBody(b, k_Group, k_Mask);
   if (r->kind == Kind::Kinematic) {
     b->forceActivationState(DISABLE_DEACTIVATION);
@@ -345,6 +363,7 @@ bool WorldImpl::refreshBodyShape(Record* r, const Vector3& bodyScale, bool force
   }
   if (changed) {
     applyMass(r);
+    this->changed(r);
     if (r->object->getBroadphaseHandle()) world.updateSingleAabb(r->object.get());
   }
   return changed;
@@ -435,6 +454,7 @@ bool WorldImpl::poseStandalone(Record* r, bool force) {
   if (wake) wakeAround(o);
   o->setWorldTransform(t);
   o->setInterpolationWorldTransform(t);
+  changed(r);
   if (o->getBroadphaseHandle()) world.updateSingleAabb(o);
   if (wake) wakeAround(o);
   return true;
@@ -469,6 +489,7 @@ void WorldImpl::teleport(Record* r, const Vector3& p, const Quaternion& q) {
   r->lastWritten = t;
   r->pos = p;
   r->rot = q;
+  changed(r);
   if (b->getBroadphaseHandle()) world.updateSingleAabb(b);
 }
 
@@ -487,6 +508,7 @@ void WorldImpl::syncBody(Record* r, bool forStep) {
       // Only the current pose: the step derives the velocity from the old one to this.
       b->setWorldTransform(btTransform(ToBt(tq), ToBt(tp)));
       r->moveTarget = true;
+      changed(r);
     } else {
       teleport(r, tp, tq);
     }
@@ -531,6 +553,7 @@ void WorldImpl::writeBack() {
     if (!r->isBody) continue;
     bool write = r->kind == Kind::Dynamic ? !(r->body()->getWorldTransform() == r->lastWritten) : r->moveTarget;
     if (!write) continue;
+    if (r->kind == Kind::Dynamic) changed(r);
     int depth = 0;
     for (const Transform* t = r->owner->parent(); t; t = t->parent()) ++depth;
     order.emplace_back(depth, r);
@@ -808,6 +831,7 @@ void WorldImpl::Step(float dt) {
     if (!j->constraint && j->joint->isActiveAndEnabled()) tryForm(j.get());
   auto t1 = Clock::now();
   world.stepSimulation(dt, 0, dt);  // no substeps: the runtime's fixed step is the step
+  ++detections;
   auto t2 = Clock::now();
   writeBack();
   collectContacts();

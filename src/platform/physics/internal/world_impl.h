@@ -80,6 +80,8 @@ struct Record {
   btTransform lastWritten = btTransform::getIdentity();  // dynamic bodies: the pose last written back
   bool moveTarget = false;  // kinematic: a MovePosition or MoveRotation is being carried out this step
   Vector3 velocityBefore;   // linear velocity at the start of the step
+  // The collision detection that first sees its latest change of pose or shape (WorldImpl::detections then).
+  uint64_t changedAt = 0;
   const Transform* parent = nullptr;  // the owner's parent when placed (bodies: when the family was found)
   size_t index = 0;         // in WorldImpl::records
 
@@ -135,6 +137,14 @@ struct PendingEvent {
   Vector3 velocityA, velocityB;
 };
 
+// Skips the narrowphase of pairs whose two sides kept their pose and shape since the pair was last worked out:
+// its manifold still holds the answer. A crowd standing inside a trigger volume costs nothing until someone moves.
+class Dispatcher : public btCollisionDispatcher {
+ public:
+  Dispatcher(btCollisionConfiguration* config, const uint64_t& detections);
+  const uint64_t& detections;
+};
+
 class OverlapFilter : public btOverlapFilterCallback {
  public:
   bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
@@ -150,7 +160,8 @@ struct WorldImpl {
   ~WorldImpl();
 
   btDefaultCollisionConfiguration config;
-  btCollisionDispatcher dispatcher{&config};
+  uint64_t detections = 0;  // collision detections run so far (one per step)
+  Dispatcher dispatcher{&config, detections};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
@@ -234,6 +245,8 @@ struct WorldImpl {
   void applyMaterial(Record* r);
   bool resize(ColliderSlot* s, const Vector3& absScale);
   bool poseStandalone(Record* r, bool force);
+  // Whatever moved or resized a record's Bullet object calls this, so the next step works its pairs out again.
+  void changed(Record* r) { r->changedAt = detections; }
   void wakeAround(const btCollisionObject* o);  // before and after a static moves: what rested on it, what it meets
   void syncBody(Record* r, bool forStep);
   void teleport(Record* r, const Vector3& p, const Quaternion& q);
