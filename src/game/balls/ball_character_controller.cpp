@@ -88,6 +88,7 @@ void BallCharacterController::Update() {
     m_MoveData.GravityNow = 0;
   else
     m_MoveData.GravityNow += m_MoveData.Gravity * dt;
+  m_PushVelocity = dt > 0 ? flat(d) / dt : Vector3{};
   controller->Move(d + Vector3{0, m_MoveData.GravityNow * dt, 0});
 }
 
@@ -97,6 +98,15 @@ std::pair<float, float> BallCharacterController::ElasticSpeeds(float s1, float m
   return {(s1 * (m1 - m2) + 2 * m2 * s2) / sum, (s2 * (m2 - m1) + 2 * m1 * s1) / sum};
 }
 
+float BallCharacterController::PushSpeed() const {
+  return std::max(flat(Velocity()).magnitude(), m_PushVelocity.magnitude());
+}
+
+float BallCharacterController::pushSpeedOf(const BallBase& i_Ball) {
+  if (auto* mover = dynamic_cast<const BallCharacterController*>(&i_Ball)) return mover->PushSpeed();
+  return flat(i_Ball.Velocity()).magnitude();
+}
+
 void BallCharacterController::OnControllerColliderHit(const engine::physics::ControllerColliderHit& i_Hit) {
   engine::physics::Collider* other = i_Hit.collider;
   if (!other || !other->gameObject().CompareTag(Data::TagName(Data::eTags::Ball))) return;
@@ -104,12 +114,12 @@ void BallCharacterController::OnControllerColliderHit(const engine::physics::Con
   Arena* arena = Arena::Instance();
   if (m_IsDie || !enemy || enemy == this || enemy->IsDie() || !arena) return;
 
-  bool canHit = arena->IsCanHit(this, enemy);
+  // A character mover never pushes apart two balls that press against each other, so a contact that is only kept up
+  // does not renew the pair's hit time: pressing balls knock each other again every hit window.
+  if (!arena->IsCanHit(this, enemy)) return;
   arena->AddBallHit(this, enemy);
-  if (!canHit) return;
 
-  auto [after1, after2] =
-      ElasticSpeeds(flat(Velocity()).magnitude(), Mass(), flat(enemy->Velocity()).magnitude(), enemy->Mass());
+  auto [after1, after2] = ElasticSpeeds(PushSpeed(), Mass(), pushSpeedOf(*enemy), enemy->Mass());
   Vector3 n = flat(transform().position() - enemy->transform().position()).normalized();
   // Each ball is knocked back with the speed the elastic collision leaves it, so the power a ball receives from the
   // other is its own speed after the impact: a ball at rest that is rammed flies off, the rammer stops.
@@ -125,13 +135,16 @@ void BallCharacterController::AddHitForce(const Vector3& i_HitNormal, float i_Po
   float q = std::clamp(i_HitPowerEnemy, -m_HitData.MaxForce, m_HitData.MaxForce);
   Vector3 v = Velocity();
   Vector3 dir;
-  if (v.sqrMagnitude() < 0.1f) {
+  bool still = v.sqrMagnitude() < 0.1f;
+  if (still) {
     dir = flat(i_HitNormal).normalized();
   } else {
     Vector3 u = flat(v).normalized();
     dir = u - i_HitNormal * (2 * Vector3::Dot(u, i_HitNormal));
   }
-  dir = dir * (q * m_HitData.ForceScale);
+  // A moving ball bounces off along its reflected motion by the size of the speed it is left with; the sign of that
+  // speed only says which way along the line of impact it goes, which the reflection already chose.
+  dir = dir * ((still ? q : std::fabs(q)) * m_HitData.ForceScale);
   dir.y = 0;
   m_HitData.Dir = dir;
   m_HitData.TimeNow = m_HitData.Time;

@@ -48,6 +48,10 @@ class BallCharacterController : public BallBase, public engine::physics::Physics
 
   void OnControllerColliderHit(const engine::physics::ControllerColliderHit& i_Hit) override;
 
+  // The horizontal speed this ball hits with: what it moved at, or, when it is pressed against what it pushes and
+  // barely moves, what it pushes with.
+  float PushSpeed() const;
+
   // The speeds two balls leave a head-on elastic collision with: first this one's (s1, m1), then the other's.
   static std::pair<float, float> ElasticSpeeds(float s1, float m1, float s2, float m2);
 
@@ -62,6 +66,9 @@ class BallCharacterController : public BallBase, public engine::physics::Physics
   HitData m_HitData;
   MoveData m_MoveData;
   float m_Density = 1.273f;  // mass per unit of disc area
+  engine::Vector3 m_PushVelocity;  // this frame's own motion (steering and knock-back), per second
+
+  static float pushSpeedOf(const BallBase& i_Ball);
 };
 
 }  // namespace QB::Game::Objects
