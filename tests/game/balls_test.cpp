@@ -641,7 +641,8 @@ TEST_F(BallsTest, InitWithoutACharacterKeepsTheColourAndReportsCrowd) {
   EXPECT_EQ(body->material().color(), engine::Color::white());
 }
 
-// The bounce waits DelayFirst seconds of real time, then repeats on game time; a dead ball does not bounce.
+// The bounce waits DelayFirst seconds of real time, then repeats on game time, and stays with a ball that still
+// slides; a dead ball does not bounce.
 TEST_F(BallsTest, OnlyLiveBallsBounceWhenTheLevelIsWon) {
   Ground();
   BallRigidbody* live = Rigid(0, -10);
@@ -650,8 +651,10 @@ TEST_F(BallsTest, OnlyLiveBallsBounceWhenTheLevelIsWon) {
   dead->SetDie();
   engine::Time::SetTimeScale(0.5f);
   GameManagerBase::OnLevelCompleted.Raise();
+  live->Body()->SetVelocity({6, 0, 0});
   const double start = engine::Time::unscaledTime();
   engine::Transform& jump = *live->transform().Find("Jump");
+  float drift = 0;
   engine::Transform& deadJump = *dead->transform().Find("Jump");
   double firstRise = -1;
   float top = 0, deadTop = 0;
@@ -661,6 +664,7 @@ TEST_F(BallsTest, OnlyLiveBallsBounceWhenTheLevelIsWon) {
     Frame();
     float y = jump.localPosition().y;
     top = std::max(top, y);
+    drift = std::max({drift, std::fabs(jump.localPosition().x), std::fabs(jump.localPosition().z)});
     deadTop = std::max(deadTop, std::fabs(deadJump.localPosition().y));
     if (y > 1e-3f && !up) {
       if (firstRise < 0) firstRise = engine::Time::unscaledTime() - start;
@@ -672,7 +676,21 @@ TEST_F(BallsTest, OnlyLiveBallsBounceWhenTheLevelIsWon) {
   EXPECT_LE(firstRise, 0.6 + 2.5 * crowd_test::k_Frame);
   EXPECT_NEAR(top, 1.2f, 0.02f) << "Power";
   EXPECT_GE(bounces, 2) << "it bounces on";
+  EXPECT_GT(live->transform().position().x, 1.f) << "the ball slid on";
+  EXPECT_LT(drift, 1e-3f) << "the bouncing body stays on its ball";
   EXPECT_EQ(deadTop, 0.f);
+}
+
+// A ball handed over beyond the rim was never inside the fall volume, so only its depth tells it left the arena.
+TEST_F(BallsTest, ABallThatFallsPastTheGroundDies) {
+  BallRigidbody* ball = Rigid(40, 0);
+  std::vector<BallBase*> died;
+  on.On(BallBase::OnDie, [&](BallBase* b) { died.push_back(b); });
+  ASSERT_TRUE(RunUntil([&] { return !died.empty(); }, 5));
+  EXPECT_EQ(died, std::vector<BallBase*>{ball});
+  EXPECT_LT(ball->transform().position().y, BallBase::k_LostDepth + 1);
+  Frames(0.5f);
+  EXPECT_EQ(died.size(), 1u) << "once";
 }
 
 // Hand-over ------------------------------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "game/characters/character_game_controller.h"
 #include "game/characters/character_walk.h"
 #include "game/characters/skin_base.h"
+#include "game/balls/ball_base.h"
 #include "game/giant/character_giant.h"
 #include "game/giant/damage_position_icon.h"
 #include "game/giant/giant_ai_states.h"
@@ -478,9 +479,16 @@ TEST_F(GiantTest, TheBattleStartStopsTheGiantForGoodAndASwingInProgressNeverLand
     EXPECT_TRUE(damaged.empty());
     EXPECT_FALSE(player->IsDie());
 
+    std::vector<QB::Game::Objects::BallBase*> balls;
+    listen.On(QB::Game::Objects::BallBase::OnInited, [&](QB::Game::Objects::BallBase* b) {
+      if (b->Character() == giant) balls.push_back(b);
+    });
     Frames(1.5f);
-    EXPECT_FALSE(giantObject->activeSelf()) << "gone in its burst, as the collectors go into their balls";
+    EXPECT_FALSE(giantObject->activeSelf()) << "it jumped into its ball, as the collectors do";
+    ASSERT_EQ(balls.size(), 1u);
+    EXPECT_EQ(balls[0]->TypeCharacter(), CharacterBase::eType::Enemy) << "one more enemy ball to knock off";
     EXPECT_TRUE(damaged.empty());
+    engine::DestroyImmediate(&balls[0]->gameObject());
     engine::DestroyImmediate(giantObject.Get());
     engine::DestroyImmediate(&player->gameObject());
   }

@@ -70,7 +70,12 @@ void BallBase::OnDisable() {
   GameManagerBase::OnLevelCompleted.Remove(this, &BallBase::levelCompletedCallback);
 }
 
-void BallBase::Update() { updateRotation(); }
+void BallBase::Update() {
+  updateRotation();
+  // The fall volume only notices balls that leave it; one that never was inside (handed over beyond the rim) and
+  // fell past the ground has left the arena all the same.
+  if (!m_IsDie && transform().position().y < k_LostDepth) SetDie();
+}
 
 void BallBase::updateRotation() {
   WalkRotationData& w = m_WalkRotationData;
@@ -161,9 +166,18 @@ void BallBase::bounceEffect(float i_Delay) {
   engine::Transform* jump = m_WinBounceData.JumpTransform.Get();
   if (!jump) return;
   engine::Ref<BallBase> self(this);
-  engine::tween::DOJump(*jump, jump->position(), m_WinBounceData.Power, 1, m_WinBounceData.Time)
+  engine::Ref<engine::Transform> target(jump);
+  const Vector3 rest = jump->localPosition();
+  const float height = m_WinBounceData.Power;
+  // In the ball's own space: a ball that still slides after the win keeps its bouncing body with it.
+  engine::tween::To([] { return 0.f; },
+                    [target, rest, height](float k) {
+                      if (target) target->SetLocalPosition(rest + Vector3{0, height * 4 * k * (1 - k), 0});
+                    },
+                    1.f, m_WinBounceData.Time)
       .SetEase(engine::tween::Ease::Linear)
       .SetDelay(std::max(i_Delay, 0.f))
+      .SetTarget(jump)
       .OnComplete([self] {
         if (self) self->bounceEffect(self->m_WinBounceData.DelayPer);
       });

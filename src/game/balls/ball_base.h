@@ -47,6 +47,9 @@ class BallBase : public engine::Component {
     void Reflect(engine::Reflector& r);
   };
 
+  // Below this height a ball has fallen off the arena, whatever the fall volume saw.
+  static constexpr float k_LostDepth = -20.f;
+
   // The ball is bound to its character and playing.
   inline static engine::Event<BallBase*> OnInited;
   // A hit: the pushed ball, its own hit power, the ball that hit it, that ball's hit power.
