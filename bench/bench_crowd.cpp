@@ -48,6 +48,7 @@ fs::path crowdedAssets() {
 }  // namespace
 
 static void BM_CrowdPhaseFrame(benchmark::State& state) {
+  engine::Application::SetBatchMode(true);  // as the headless runner: nothing is drawn
   fs::path assets = crowdedAssets();
   engine::Assets::ClearCache();
   engine::Assets::SetRoot(assets);
@@ -90,6 +91,7 @@ BENCHMARK(BM_CrowdPhaseFrame)->Unit(benchmark::kMicrosecond)->Iterations(600);
 
 // A whole crowd phase, headless, in game seconds per wall second.
 static void BM_CrowdPhaseSpeed(benchmark::State& state) {
+  engine::Application::SetBatchMode(true);
   engine::Assets::ClearCache();
   engine::Assets::SetRoot(CROWDSUMO_ASSETS);
   engine::prefs::PlayerPrefs::UseInMemory();

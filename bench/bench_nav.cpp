@@ -52,12 +52,27 @@ class Retargeter : public Component {
 
 void BM_BuildGround(benchmark::State& state) {
   Runtime rt;
-  NavMeshSurface* ground = makeGround(float(state.range(0)));
+  const float diameter = float(state.range(0));
+  NavMeshSurface* ground = makeGround(diameter);
   NavSystem& nav = rt.Service<NavSystem>();
-  for (auto _ : state) benchmark::DoNotOptimize(ground->BuildNavMesh());
+  bool wider = false;
+  for (auto _ : state) {
+    // A ground a hair wider every other build: the system keeps the last mesh it built for the same ground.
+    wider = !wider;
+    ground->transform().SetLocalScale({diameter + (wider ? 1e-3f : 0.f), 1, diameter});
+    benchmark::DoNotOptimize(ground->BuildNavMesh());
+  }
   state.counters["polygons"] = nav.PolygonCount();
 }
 BENCHMARK(BM_BuildGround)->Arg(30)->Arg(60)->Arg(120)->Unit(benchmark::kMillisecond);
+
+// The same ground again, as a level after the first spawns it: the mesh is the one built before.
+void BM_RebuildSameGround(benchmark::State& state) {
+  Runtime rt;
+  NavMeshSurface* ground = makeGround(30);
+  for (auto _ : state) benchmark::DoNotOptimize(ground->BuildNavMesh());
+}
+BENCHMARK(BM_RebuildSameGround)->Unit(benchmark::kMicrosecond);
 
 void BM_CrowdFrame(benchmark::State& state) {
   Runtime rt;

@@ -23,13 +23,13 @@ class AnimatorSystem final : public System {
   int Priority() const override { return -10; }
 
   void Add(Animator* a) {
-    for (const Ref<Animator>& r : m_List)
-      if (r == a) return;
-    m_List.emplace_back(a);
+    for (const Entry& e : m_List)
+      if (e.animator == a) return;
+    m_List.push_back({a, nullptr});
   }
   void Remove(Animator* a) {
-    for (Ref<Animator>& r : m_List)
-      if (r == a) r.Reset();  // compacted after the pass: the list may be being walked
+    for (Entry& e : m_List)
+      if (e.animator == a) e.animator.Reset();  // compacted after the pass: the list may be being walked
     m_Dirty = true;
   }
 
@@ -38,20 +38,29 @@ class AnimatorSystem final : public System {
     // By index over the animators present when the pass began; one enabled by an event starts next frame.
     size_t n = m_List.size();
     for (size_t i = 0; i < n; ++i) {
-      Animator* a = m_List[i].Get();
+      Animator* a = m_List[i].animator.Get();
       if (!a || !a->isActiveAndEnabled()) continue;
       a->Internal_Advance(a->updateMode() == Animator::eUpdateMode::UnscaledTime ? unscaled : scaled);
-      if (!(a = m_List[i].Get()) || !a->isActiveAndEnabled()) continue;
-      if (HumanoidPose* pose = a->GetComponent<HumanoidPose>(); pose && pose->isActiveAndEnabled()) pose->Apply(*a);
+      if (!(a = m_List[i].animator.Get()) || !a->isActiveAndEnabled()) continue;
+      if (HumanoidPose* pose = poseOf(m_List[i]); pose && pose->isActiveAndEnabled()) pose->Apply(*a);
     }
     if (m_Dirty) {
-      std::erase_if(m_List, [](const Ref<Animator>& r) { return !r; });
+      std::erase_if(m_List, [](const Entry& e) { return !e.animator; });
       m_Dirty = false;
     }
   }
 
  private:
-  std::vector<Ref<Animator>> m_List;
+  struct Entry {
+    Ref<Animator> animator;
+    Ref<HumanoidPose> pose;  // the object's first pose, as GetComponent finds it; looked for again once gone
+  };
+  static HumanoidPose* poseOf(Entry& e) {
+    HumanoidPose* pose = e.pose.Get();
+    if (!pose || pose->Internal_Destroying()) e.pose = pose = e.animator->GetComponent<HumanoidPose>();
+    return pose;
+  }
+  std::vector<Entry> m_List;
   bool m_Dirty = false;
 };
 
@@ -154,10 +163,10 @@ void Animator::take(const AnimatorController::Transition& t) {
 void Animator::deliver(const std::string& name) {
   std::vector<Ref<Component>> receivers;
   for (const auto& c : gameObject().components())
-    if (dynamic_cast<IAnimationEventReceiver*>(c.get())) receivers.emplace_back(c.get());
+    if (engine::detail::ComponentAs<IAnimationEventReceiver>(c.get())) receivers.emplace_back(c.get());
   for (const Ref<Component>& r : receivers)
     if (Component* c = r.Get(); c && c->isActiveAndEnabled())
-      dynamic_cast<IAnimationEventReceiver*>(c)->OnAnimationEvent(name);
+      engine::detail::ComponentAs<IAnimationEventReceiver>(c)->OnAnimationEvent(name);
 }
 
 bool Animator::fireEvents(double from, double to) {
@@ -253,6 +262,10 @@ float Animator::blendWeight() const {
   return m_Previous < 0 || m_FadeDuration <= 0 ? 1.f : std::clamp(m_FadeElapsed / m_FadeDuration, 0.f, 1.f);
 }
 
+bool Animator::CullsTransforms() const {
+  return m_CullingMode == eCullingMode::CullUpdateTransforms && Application::isBatchMode();
+}
+
 void Animator::Rebind() {
   if (HumanoidPose* pose = GetComponent<HumanoidPose>()) pose->Rebind();
 }
@@ -271,6 +284,7 @@ void Animator::Reflect(Reflector& r) {
   r.Field("m_Controller", m_ControllerPath);
   r.Field("m_Speed", m_Speed);
   r.Field("m_UpdateMode", m_UpdateMode);
+  r.Field("m_CullingMode", m_CullingMode);
   r.Field("m_Avatar", m_Avatar);
   // Loaded with the template, so a missing or broken controller is found when the data loads.
   if (r.IsReading()) SetControllerPath(m_ControllerPath);

@@ -44,6 +44,10 @@ struct MotionSample {
 class Animator : public Component {
  public:
   enum class eUpdateMode { Normal, UnscaledTime };
+  // CullUpdateTransforms: while nothing is drawn (Application::isBatchMode) the pose is not written to the limbs;
+  // states, parameters and events go on. Only for bodies whose limbs a renderer alone reads: no ragdoll, no hit boxes,
+  // no gameplay code looking at a hand.
+  enum class eCullingMode { AlwaysAnimate, CullUpdateTransforms };
 
   const AnimatorController* controller() const { return m_Controller.Get(); }
   // Starts the controller from its default state with its parameters' defaults.
@@ -68,6 +72,10 @@ class Animator : public Component {
   void SetSpeed(float s) { m_Speed = s < 0 ? 0 : s; }
   eUpdateMode updateMode() const { return m_UpdateMode; }
   void SetUpdateMode(eUpdateMode m) { m_UpdateMode = m; }
+  eCullingMode cullingMode() const { return m_CullingMode; }
+  void SetCullingMode(eCullingMode m) { m_CullingMode = m; }
+  // Whether the pose is left off the limbs this frame.
+  bool CullsTransforms() const;
   // The rig the body is built for ("Humanoid"); a skin hands its own over when it replaces the body.
   const std::string& avatar() const { return m_Avatar; }
   void SetAvatar(std::string a) { m_Avatar = std::move(a); }
@@ -107,6 +115,7 @@ class Animator : public Component {
   Ref<const AnimatorController> m_Controller;
   float m_Speed = 1.f;
   eUpdateMode m_UpdateMode = eUpdateMode::Normal;
+  eCullingMode m_CullingMode = eCullingMode::AlwaysAnimate;
   std::string m_Avatar = "Humanoid";
 
   std::vector<bool> m_Values;  // per parameter: a bool's value, a trigger's being set
@@ -125,6 +134,12 @@ namespace engine {
 template <>
 struct EnumNames<anim::Animator::eUpdateMode> {
   static constexpr const char* const k_Names[] = {"Normal", "UnscaledTime"};
+  static constexpr const char* const* names = k_Names;
+  static constexpr int count = 2;
+};
+template <>
+struct EnumNames<anim::Animator::eCullingMode> {
+  static constexpr const char* const k_Names[] = {"AlwaysAnimate", "CullUpdateTransforms"};
   static constexpr const char* const* names = k_Names;
   static constexpr int count = 2;
 };

@@ -116,6 +116,12 @@ void HumanoidPose::bind() {
     if (!t) t = findBelow(transform(), k_LimbNames[i], false);
     m_Rest[i] = t ? Rest{t, t->localPosition(), t->localRotation()} : Rest{};
   }
+  // The rest pose holds for the rig as bound, so whether a limb already moves with the body is settled here too.
+  Transform* body = m_Rest[size_t(eLimb::Body)].limb.Get();
+  for (eLimb l : {eLimb::Head, eLimb::ArmLeft, eLimb::ArmRight}) {
+    Rest& r = m_Rest[size_t(l)];
+    r.ridesOnBody = body && r.limb && !r.limb->IsChildOf(body);
+  }
   m_Bound = true;
 }
 
@@ -128,23 +134,44 @@ void HumanoidPose::Rebind() {
   bind();
 }
 
-void HumanoidPose::Apply(const Animator& animator) {
-  if (!m_Bound) bind();
+namespace {
+Pose poseOf(const Animator& animator) {
   Pose pose = EvaluateMotion(animator.currentMotion().motion, animator.currentMotion().phase);
   if (animator.IsInTransition()) {
     MotionSample prev = animator.previousMotion();
     pose = Pose::Lerp(EvaluateMotion(prev.motion, prev.phase), pose, animator.blendWeight());
   }
+  return pose;
+}
+}  // namespace
+
+const Pose& HumanoidPose::pose() const {
+  if (m_PoseStale) {
+    m_PoseStale = false;
+    if (const Animator* a = GetComponent<Animator>()) m_Pose = poseOf(*a);
+  }
+  return m_Pose;
+}
+
+void HumanoidPose::Apply(const Animator& animator) {
+  if (!m_Bound) bind();
+  // Nothing reads a culled body's limbs: the pose is worked out only if asked for.
+  if (animator.CullsTransforms()) {
+    m_PoseStale = true;
+    return;
+  }
+  const Pose pose = poseOf(animator);
   m_Pose = pose;
-  Transform* body = m_Rest[size_t(eLimb::Body)].limb.Get();
+  m_PoseStale = false;
+  const bool hasBody = bool(m_Rest[size_t(eLimb::Body)].limb);
   for (size_t i = 0; i < k_LimbCount; ++i) {
-    Transform* t = m_Rest[i].limb.Get();
+    const Rest& rest = m_Rest[i];
+    Transform* t = rest.limb.Get();
     if (!t) continue;
     Vector3 offset = pose.limbs[i].offset;
-    bool ridesOnBody = eLimb(i) == eLimb::Head || eLimb(i) == eLimb::ArmLeft || eLimb(i) == eLimb::ArmRight;
-    if (ridesOnBody && body && !t->IsChildOf(body)) offset += pose[eLimb::Body].offset;
-    t->SetLocalPosition(m_Rest[i].position + offset * m_Size);
-    t->SetLocalRotation(m_Rest[i].rotation * Quaternion::Euler(pose.limbs[i].euler));
+    if (rest.ridesOnBody && hasBody) offset += pose[eLimb::Body].offset;
+    t->SetLocalPosition(rest.position + offset * m_Size);
+    t->SetLocalRotation(rest.rotation * Quaternion::Euler(pose.limbs[i].euler));
   }
 }
 

@@ -45,13 +45,14 @@ Pose EvaluateMotion(eMotion motion, float phase);
 
 class HumanoidPose : public Component {
  public:
-  // Writes the animator's current pose to the limbs.
+  // Writes the animator's current pose to the limbs (unless the animator culls its transforms).
   void Apply(const Animator& animator);
   // Puts the bound limbs back at rest, then finds the limbs again and takes their rest pose.
   void Rebind();
 
   Transform* limb(eLimb l) const;
-  const Pose& pose() const { return m_Pose; }
+  // The pose last applied (worked out on demand while the animator culls its transforms).
+  const Pose& pose() const;
   // Scales the offsets; the giant's body is larger than a crowd member's.
   float size() const { return m_Size; }
   void SetSize(float s) { m_Size = s; }
@@ -67,10 +68,12 @@ class HumanoidPose : public Component {
     Ref<Transform> limb;
     Vector3 position;
     Quaternion rotation;
+    bool ridesOnBody = false;  // the head or an arm, not below the body when bound
   };
   std::array<Rest, k_LimbCount> m_Rest;
   bool m_Bound = false;
-  Pose m_Pose;
+  mutable Pose m_Pose;
+  mutable bool m_PoseStale = false;
 };
 
 }  // namespace engine::anim

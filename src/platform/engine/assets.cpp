@@ -4,6 +4,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
@@ -39,6 +40,9 @@ struct AssetStore {
   std::map<std::string, TemplateRef> templates;
   std::set<std::string> parsing;
   std::map<std::string, std::unique_ptr<Asset>> assets;
+  // Path as written to its cache key: normalising a path costs more than the lookup it leads to, and every
+  // instantiated animator looks its controller up.
+  std::unordered_map<std::string, std::string> keys;
 
   static void setPath(Asset& a, std::string p) { a.m_AssetPath = std::move(p); }
 };
@@ -49,7 +53,12 @@ AssetStore& store() {
   return s;
 }
 
-std::string key(const std::string& path) { return Assets::Resolve(path).lexically_normal().string(); }
+const std::string& key(const std::string& path) {
+  auto& keys = store().keys;
+  auto it = keys.find(path);
+  if (it == keys.end()) it = keys.emplace(path, Assets::Resolve(path).lexically_normal().string()).first;
+  return it->second;
+}
 
 json readJson(const std::string& file) {
   std::ifstream in(file, std::ios::binary);
@@ -67,7 +76,10 @@ json readJson(const std::string& file) {
 
 namespace Assets {
 
-void SetRoot(const std::filesystem::path& root) { store().root = root; }
+void SetRoot(const std::filesystem::path& root) {
+  store().root = root;
+  store().keys.clear();
+}
 const std::filesystem::path& Root() { return store().root; }
 
 std::filesystem::path Resolve(const std::string& path) {
@@ -77,7 +89,7 @@ std::filesystem::path Resolve(const std::string& path) {
 
 TemplateRef LoadTemplate(const std::string& path) {
   AssetStore& s = store();
-  std::string k = key(path);
+  const std::string k = key(path);
   if (auto it = s.templates.find(k); it != s.templates.end()) return it->second;
   if (s.parsing.count(k)) throw LoadError(k, "", "", "the template includes itself");
   s.parsing.insert(k);
@@ -103,7 +115,7 @@ TemplateRef LoadTemplate(const std::string& path) {
 
 Asset* LoadAsset(const std::string& path) {
   AssetStore& s = store();
-  std::string k = key(path);
+  const std::string k = key(path);
   if (auto it = s.assets.find(k); it != s.assets.end()) return it->second.get();
   json data = readJson(k);
   if (!data.is_object()) throw LoadError(k, "", "", "expected an object");

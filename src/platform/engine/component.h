@@ -36,6 +36,7 @@ class Component : public Object {
   int ExecutionOrder() const { return m_ExecutionOrder; }
   uint64_t Internal_Sequence() const { return m_Sequence; }
   bool Internal_Awoken() const { return m_Awoken; }
+  bool Internal_Destroying() const { return m_Destroying; }
 
   template <class T>
   T* GetComponent() const;
@@ -77,6 +78,7 @@ class Component : public Object {
   bool m_EnableDelivered = false;  // OnEnable ran and OnDisable has not yet
   bool m_Started = false;
   bool m_StartQueued = false;
+  uint32_t m_StartSlot = 0;    // where in the runtime's start queue, to take it out at once
   bool m_Destroying = false;
   int m_RoutineCount = 0;
   uint8_t m_MissingHooks = 0;  // bit per hook: 1 FixedUpdate, 2 Update, 4 LateUpdate

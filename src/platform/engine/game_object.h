@@ -17,17 +17,14 @@ namespace detail {
 template <class T>
 T* ComponentAs(Component* c) {
   const std::type_info* type = &typeid(*c);
-  int is = g_CastCache<T>.Find(type);
-  if (is < 0) {
-    is = dynamic_cast<T*>(c) != nullptr;
-    g_CastCache<T>.Add(type, is);
+  std::ptrdiff_t offset = g_CastCache<T>.Find(type);
+  if (offset == CastCache::k_Unknown) {
+    T* t = dynamic_cast<T*>(c);
+    offset = t ? reinterpret_cast<const char*>(t) - reinterpret_cast<const char*>(c) : CastCache::k_NotOne;
+    g_CastCache<T>.Add(type, offset);
+    return t;
   }
-  if (!is) return nullptr;
-  if constexpr (std::is_base_of_v<Component, T>) {
-    return static_cast<T*>(c);
-  } else {
-    return dynamic_cast<T*>(c);  // an interface beside Component: a cross-cast, only where it succeeds
-  }
+  return offset == CastCache::k_NotOne ? nullptr : reinterpret_cast<T*>(reinterpret_cast<char*>(c) + offset);
 }
 }  // namespace detail
 

@@ -136,9 +136,13 @@ struct Quaternion {
     float s = std::sin(h);
     return {a.x * s, a.y * s, a.z * s, std::cos(h)};
   }
-  // Degrees; applied z, then x, then y (the usual convention of game editors).
+  // Degrees; applied z, then x, then y (the usual convention of game editors). The turn of a zero angle is exactly
+  // the identity, so it is left out: most poses turn about one or two axes.
   static Quaternion Euler(float ex, float ey, float ez) {
-    return AngleAxis(ey, Vector3::up()) * AngleAxis(ex, Vector3::right()) * AngleAxis(ez, Vector3::forward());
+    Quaternion q = ey != 0 ? AngleAxis(ey, Vector3::up()) : identity();
+    if (ex != 0) q = q * AngleAxis(ex, Vector3::right());
+    if (ez != 0) q = q * AngleAxis(ez, Vector3::forward());
+    return q;
   }
   static Quaternion Euler(const Vector3& e) { return Euler(e.x, e.y, e.z); }
   Vector3 eulerAngles() const;

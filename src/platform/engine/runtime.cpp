@@ -285,6 +285,7 @@ void Runtime::wake(std::vector<Component*>& batchIn) {
 void Runtime::queueStart(Component* c) {
   if (c->m_Started || c->m_StartQueued || c->m_Destroying) return;
   c->m_StartQueued = true;
+  c->m_StartSlot = uint32_t(m_StartQueue.size());
   m_StartQueue.push_back(c);
 }
 
@@ -361,7 +362,13 @@ void Runtime::runHook(Hook hook, Call&& call) {
 void Runtime::removeFromFrame(Component* c) {
   if (c->m_Started)
     for (HookList& list : m_Hooks) list.remove(c);
-  if (c->m_StartQueued) std::replace(m_StartQueue.begin(), m_StartQueue.end(), c, static_cast<Component*>(nullptr));
+  if (!c->m_StartQueued) return;
+  // Not at its slot while runStarts works through the queue it took over (and then not in this one at all).
+  if (c->m_StartSlot < m_StartQueue.size() && m_StartQueue[c->m_StartSlot] == c) {
+    m_StartQueue[c->m_StartSlot] = nullptr;
+  } else {
+    std::replace(m_StartQueue.begin(), m_StartQueue.end(), c, static_cast<Component*>(nullptr));
+  }
 }
 
 void Runtime::activateTree(GameObject* root) {
@@ -708,6 +715,7 @@ void DestroyImmediate(Object* target) {
 
 void Transform::markDirtySlow() {
   m_WorldDirty = true;
+  ++m_Version;
   for (Transform* c : m_Children) c->markDirty();
 }
 
@@ -859,9 +867,12 @@ bool isDebugBuild() { return g_DebugBuild; }
 void SetDebugBuild(bool value) { g_DebugBuild = value; }
 bool isEditor() { return false; }
 namespace {
+bool g_BatchMode = false;
 std::string g_DataPath = ".";
 std::string g_LastURL;
 }  // namespace
+bool isBatchMode() { return g_BatchMode; }
+void SetBatchMode(bool value) { g_BatchMode = value; }
 const std::string& persistentDataPath() { return g_DataPath; }
 void SetPersistentDataPath(std::string path) { g_DataPath = std::move(path); }
 void OpenURL(const std::string& url) { g_LastURL = url; }

@@ -196,6 +196,10 @@ void SetTargetFrameRate(int fps);
 bool isDebugBuild();
 void SetDebugBuild(bool value);  // tests and the command line
 bool isEditor();
+// Nothing is drawn (the headless runner, benchmarks): work whose only reader is a renderer may be left undone, as by
+// an animator that culls its transforms. Off unless the program says so.
+bool isBatchMode();
+void SetBatchMode(bool value);
 // The folder that holds the player's data (--data-dir).
 const std::string& persistentDataPath();
 void SetPersistentDataPath(std::string path);

@@ -1,5 +1,6 @@
 #pragma once
 // Position, rotation and scale of a GameObject, local to its parent; world values derive through the parent chain.
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -77,6 +78,10 @@ class Transform : public Component {
   // A direct child by name, or a path of names separated by '/'.
   Transform* Find(std::string_view path) const;
 
+  // Changes whenever the world pose may have changed (here or above) since it was last read: a reader that keeps the
+  // count it saw may skip reading an unchanged transform.
+  uint32_t Internal_Version() const { return m_Version; }
+
  private:
   friend class GameObject;
   friend class Runtime;
@@ -95,6 +100,7 @@ class Transform : public Component {
   Transform* m_Parent = nullptr;
   std::vector<Transform*> m_Children;
   mutable bool m_WorldDirty = true;
+  uint32_t m_Version = 0;
   mutable Vector3 m_WorldPosition;
   mutable Quaternion m_WorldRotation;
   mutable Vector3 m_WorldScale = Vector3::one();

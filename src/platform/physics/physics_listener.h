@@ -7,8 +7,10 @@
 //   };
 //
 // Every active and enabled listener on the objects involved hears it: the collider's object and, when the collider
-// belongs to a Rigidbody on another object, that body's object. Handlers may destroy or deactivate anything; the
-// pointers in an event are valid when the handler is called, not after it returns.
+// belongs to a Rigidbody on another object, that body's object. A step's pairs are told in the order their colliders
+// were created (the older collider of each pair first, then the other), enters and stays before exits. Handlers may
+// destroy or deactivate anything; the pointers in an event are valid when the handler is called, not after it
+// returns.
 #include <vector>
 
 #include "platform/engine/math.h"

@@ -68,7 +68,8 @@ class PhysicsWorld : public System {
 
   const Stats& stats() const;
   void ResetStats();
-  // Bullet objects alive in the world; tests use it to prove nothing is left behind.
+  // Bullet objects the world holds, those it keeps out of the step included; tests use it to prove nothing is left
+  // behind.
   int Internal_ObjectCount() const;
   int Internal_JointCount() const;
   detail::WorldImpl& Internal_Impl() { return *m_Impl; }

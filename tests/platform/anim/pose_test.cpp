@@ -149,4 +149,28 @@ TEST_F(AnimTest, ARagdollTakesTheLimbsWhenThePoseIsDisabledAndARebindPosesANewBo
   EXPECT_TRUE(a.GetCurrentStateInfo().IsName("Walk"));  // the state went on through the rebind
 }
 
+// A crowd member's body is only looked at: with nothing drawn its animator leaves the limbs alone, and they take
+// the pose again, mid-stride, once something is drawn. One that always animates is posed either way.
+TEST_F(AnimTest, CullingAnimatorLeavesTheLimbsAtRestWhileNothingIsDrawn) {
+  struct BatchMode {
+    BatchMode() { Application::SetBatchMode(true); }
+    ~BatchMode() { Application::SetBatchMode(false); }
+  } batch;
+  GameObject* culled = MakeHumanoid("anim/Character.json", "Culled");
+  GameObject* shown = MakeHumanoid("anim/Character.json", "Shown");
+  AnimatorOf(culled).SetCullingMode(Animator::eCullingMode::CullUpdateTransforms);
+  for (GameObject* c : {culled, shown}) AnimatorOf(c).SetBool("Walk", true);
+  Frames(60 + 10);
+  EXPECT_EQ(Limb(culled, "LegLeft").localRotation(), Quaternion::identity());
+  EXPECT_EQ(Limb(culled, "Body").localPosition(), (Vector3{0, 1.0f, 0}));
+  EXPECT_TRUE(AnimatorOf(culled).GetCurrentStateInfo().IsName("Walk"));  // the state machine went on
+  EXPECT_GT(std::fabs(Swing(Limb(shown, "LegLeft"))), 20.f);
+  const Pose& asked = culled->GetComponent<HumanoidPose>()->pose();  // still there for whoever asks
+  EXPECT_EQ(asked[eLimb::LegLeft].euler, shown->GetComponent<HumanoidPose>()->pose()[eLimb::LegLeft].euler);
+
+  Application::SetBatchMode(false);
+  Frames(1);
+  EXPECT_NEAR(Swing(Limb(culled, "LegLeft")), Swing(Limb(shown, "LegLeft")), 1e-4f);
+}
+
 }  // namespace

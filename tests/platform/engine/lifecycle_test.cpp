@@ -158,6 +158,64 @@ TEST_F(LifecycleTest, DestroyImmediateAndComponentDestroy) {
   EXPECT_TRUE(rt.Objects().empty());
 }
 
+// Taken out of the start queue wherever it stands in it: before the frame, or while the queue is being worked
+// through by another component's Start.
+class Starter : public Recorder {
+ public:
+  std::vector<Ref<Component>> destroyInStart;
+
+ protected:
+  void Start() override {
+    Recorder::Start();
+    for (Ref<Component>& c : destroyInStart)
+      if (c) DestroyImmediate(c.Get());
+    GameObject* late = GameObject::Create("late");
+    DestroyImmediate(add(late, "L"));  // queued during the pass, gone before the next
+  }
+};
+
+TEST_F(LifecycleTest, AComponentDestroyedBeforeItsStartNeverStartsAndTheRestDo) {
+  GameObject* go = GameObject::Create("a");
+  Starter* first = add<Starter>(go, "S");
+  Recorder* gone = add(go, "G");
+  Recorder* later = add(go, "X");
+  Recorder* kept = add(go, "K");
+  first->destroyInStart.emplace_back(later);
+  DestroyImmediate(gone);
+  rt.RunFrame(1 / 60.f);
+  rt.RunFrame(1 / 60.f);
+  EXPECT_EQ(filtered(".Start"), (std::vector<std::string>{"S.Start", "K.Start"}));
+  EXPECT_EQ(go->components().size(), 3u);  // the transform, S and K
+}
+
+// Interfaces beside Component sit at an offset inside the object; the cast is remembered per class, not per object.
+struct Listener {
+  virtual ~Listener() = default;
+  virtual int Id() const = 0;
+};
+class Speaker : public Component, public Listener {
+ public:
+  int id = 0;
+  int Id() const override { return id; }
+};
+class Quiet : public Component {};
+
+TEST_F(LifecycleTest, GetComponentFindsAnInterfaceWhereverItSitsInTheObject) {
+  for (int i = 1; i <= 3; ++i) {
+    GameObject* go = GameObject::Create("s" + std::to_string(i));
+    go->AddComponent<Quiet>();
+    Speaker* s = go->AddComponent<Speaker>();
+    s->id = i;
+    Listener* l = go->GetComponent<Listener>();
+    ASSERT_EQ(l, static_cast<Listener*>(s));
+    EXPECT_EQ(l->Id(), i);
+    EXPECT_EQ(go->GetComponent<Quiet>(), go->components()[1].get());
+    EXPECT_EQ(go->GetComponents<Listener>().size(), 1u);
+  }
+  EXPECT_EQ(FindObjectsOfType<Listener>().size(), 3u);
+  EXPECT_EQ(GameObject::Create("none")->GetComponent<Listener>(), nullptr);
+}
+
 TEST_F(LifecycleTest, ComponentNeverWokenGetsNoOnDestroy) {
   GameObject* go = GameObject::Create("a");
   go->SetActive(false);

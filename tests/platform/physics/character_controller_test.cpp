@@ -32,6 +32,26 @@ TEST_F(PhysicsTest, ControllerFallsOntoTheFloorAndStandsOnItGroundedAtSkinWidth)
   }
 }
 
+// The arena's ground is a wide flat cylinder: the controller stands and walks on its top as on a floor, and falls
+// once past its rim.
+TEST_F(PhysicsTest, ControllerStandsAndWalksOnAFlatCylinderAndFallsPastItsRim) {
+  GameObject* ground = Object("Ground", {0, -0.5f, 0});
+  ground->transform().SetLocalScale({20, 1, 20});
+  ground->AddComponent<CylinderCollider>()->SetHeight(1);  // radius 10, top at y = 0
+  CharacterController* cc = Character("Walker", {0, 3, 0});
+  Walk(rt, cc, {0, -0.1f, 0}, 60);
+  EXPECT_TRUE(cc->isGrounded());
+  EXPECT_NEAR(cc->transform().position().y, 1 + k_Skin, 5e-3f);
+  Walk(rt, cc, {0.1f, -0.1f, 0}, 60);
+  EXPECT_NEAR(cc->transform().position().x, 6, 1e-3f);
+  EXPECT_NEAR(cc->transform().position().y, 1 + k_Skin, 5e-3f);
+  EXPECT_TRUE(cc->isGrounded());
+  Walk(rt, cc, {0.1f, -0.1f, 0}, 60);
+  EXPECT_GT(cc->transform().position().x, 11.5f);
+  EXPECT_LT(cc->transform().position().y, 0);
+  EXPECT_FALSE(cc->isGrounded());
+}
+
 TEST_F(PhysicsTest, ControllerSlidesAlongAWallItIsPushedIntoAndNeverEntersIt) {
   Floor();
   Box("Wall", {2, 1, 0}, {1, 4, 40});  // its face at x = 1.5

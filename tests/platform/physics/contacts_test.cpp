@@ -115,6 +115,93 @@ TEST_F(PhysicsTest, TriggerEntersOnOverlapNotOnANearMiss) {
   }
 }
 
+// Against a wide ground (a flat cylinder or box top) and inside a wide volume, where the overlap is settled from
+// where the shapes stand rather than by GJK.
+TEST_F(PhysicsTest, TriggerMeetsAWideGroundOnlyOnOverlapAndStaysInsideAWideVolume) {
+  for (bool cylinder : {true, false})
+    for (float gap : {0.01f, -0.01f}) {
+      GameObject* ground = Object("Ground", {0, -0.5f, 0});
+      if (cylinder) {
+        ground->transform().SetLocalScale({20, 1, 20});
+        ground->AddComponent<CylinderCollider>()->SetHeight(1);
+      } else {
+        ground->AddComponent<BoxCollider>()->SetSize({20, 1, 20});
+      }
+      GameObject* guest = Object("Guest", {3, 1 + gap, 2});
+      guest->AddComponent<CapsuleCollider>()->SetIsTrigger(true);
+      guest->AddComponent<Rigidbody>()->SetIsKinematic(true);
+      auto* log = guest->AddComponent<EventLog>();
+      Steps(3);
+      EXPECT_EQ(log->events.size(), gap < 0 ? 1u : 0u) << (cylinder ? "cylinder" : "box") << " gap " << gap;
+      DestroyImmediate(ground);
+      DestroyImmediate(guest);
+    }
+
+  GameObject* volume = Object("Volume", {0, 2, 0});
+  volume->transform().SetLocalScale({30, 8, 30});
+  auto* shape = volume->AddComponent<CylinderCollider>();
+  shape->SetHeight(1);
+  shape->SetIsTrigger(true);
+  auto* log = volume->AddComponent<EventLog>();
+  CharacterController* walker = Character("Walker", {0, 1, 0});
+  for (int i = 0; i < 100; ++i) {
+    walker->Move({0.1f, 0, 0});
+    Steps(1);
+  }
+  EXPECT_EQ(log->events, (std::vector<std::string>{"TriggerEnter:Walker"}));  // ten units on, still inside
+  for (int i = 0; i < 60; ++i) {
+    walker->Move({0.1f, 0, 0});
+    Steps(1);
+  }
+  EXPECT_EQ(log->events, (std::vector<std::string>{"TriggerEnter:Walker", "TriggerExit:Walker"}));
+}
+
+// A crowd member stands still for the whole crowd phase: whatever comes to it, or wherever code puts it, is seen.
+TEST_F(PhysicsTest, TriggersAtRestAreSeenWhereCodeOrTheirParentPutsThem) {
+  GameObject* volume = Box("Volume", {0, 0, 0}, {2, 2, 2});
+  volume->GetComponent<BoxCollider>()->SetIsTrigger(true);
+  auto* log = volume->AddComponent<EventLog>();
+  GameObject* holder = Object("Holder", {5, 0, 0});
+  GameObject* guest = Object("Guest", {5, 0, 0}, &holder->transform());
+  guest->AddComponent<CapsuleCollider>()->SetIsTrigger(true);
+  guest->AddComponent<Rigidbody>()->SetIsKinematic(true);
+  Seconds(3);  // long past the time a body at rest is put to sleep
+  EXPECT_TRUE(log->events.empty());
+  holder->transform().SetPosition({0, 0, 0});
+  Steps(1);
+  Seconds(3);
+  EXPECT_EQ(log->events, (std::vector<std::string>{"TriggerEnter:Guest"}));
+  volume->transform().SetPosition({0, 10, 0});
+  Steps(1);
+  EXPECT_EQ(log->events, (std::vector<std::string>{"TriggerEnter:Guest", "TriggerExit:Guest"}));
+  guest->GetComponent<CapsuleCollider>()->SetCenter({0, 10, 0});  // its shape moves into the volume
+  Steps(1);
+  EXPECT_EQ(log->count("TriggerEnter:Guest"), 2u);
+}
+
+// Handlers draw random numbers and take crowd members first come first served, so a step's events come in an order
+// of the scene's own: by the colliders' creation, whatever order the broadphase found the pairs in.
+TEST_F(PhysicsTest, AStepsEventsComeInTheOrderTheCollidersWereCreated) {
+  std::vector<std::string> enters, exits;
+  for (int i = 0; i < 8; ++i) {
+    const std::string name = "Guest" + std::to_string(i);
+    GameObject* guest = Object(name, {float((i * 5) % 8) - 3.5f, 0, float((i * 3) % 8) - 3.5f});
+    guest->AddComponent<SphereCollider>()->SetRadius(0.3f);
+    guest->AddComponent<Rigidbody>()->SetIsKinematic(true);
+    enters.push_back("TriggerEnter:" + name);
+    exits.push_back("TriggerExit:" + name);
+  }
+  GameObject* volume = Box("Volume", {0, 0, 0}, {10, 2, 10});
+  volume->GetComponent<BoxCollider>()->SetIsTrigger(true);
+  auto* log = volume->AddComponent<EventLog>();
+  Steps(1);
+  EXPECT_EQ(log->events, enters);
+  volume->transform().SetPosition({0, 10, 0});
+  Steps(1);
+  log->events.erase(log->events.begin(), log->events.begin() + 8);
+  EXPECT_EQ(log->events, exits);
+}
+
 enum class Removal { Deactivate, DeactivateParent, DisableCollider, Destroy, DestroyImmediate };
 
 class TriggerRemovalTest : public PhysicsTest, public ::testing::WithParamInterface<Removal> {};

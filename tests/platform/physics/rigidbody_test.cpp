@@ -1,6 +1,7 @@
 // Rigid bodies on real Bullet: gravity and landing, force modes, drag, constraints, kinematic bodies, teleports,
 // scale following, and bodies leaving the world.
 #include "physics_test_support.h"
+#include "platform/physics/character_joint.h"
 
 namespace physics_test {
 namespace {
@@ -162,6 +163,32 @@ TEST_F(PhysicsTest, KinematicBodyFollowsItsTransformAndMovePositionShovesWhatItM
   }
   EXPECT_NEAR(pusher->transform().position().x, 0.5f, 1e-5f);
   EXPECT_GT(ball->transform().position().x, 1.f);  // pushed ahead, not passed through
+}
+
+// A kinematic body without colliders (a living ragdoll's limb) meets nothing, yet still anchors what is jointed to
+// it wherever code puts it, and reports the velocity of its MovePosition.
+TEST_F(PhysicsTest, KinematicBodyWithoutCollidersAnchorsAJointAndReportsItsMoves) {
+  GameObject* anchor = Object("Anchor", {0, 5, 0});
+  Rigidbody* a = anchor->AddComponent<Rigidbody>();
+  a->SetIsKinematic(true);
+  EXPECT_EQ(world().Internal_ObjectCount(), 1);
+  Seconds(3);  // long at rest
+  GameObject* ball = Ball("Ball", {0, 4, 0}, 0.2f);
+  Body(ball)->SetDrag(5);
+  auto* joint = ball->AddComponent<CharacterJoint>();
+  joint->SetAnchor({0, 1, 0});
+  joint->SetConnectedBody(a);
+  ASSERT_TRUE(joint->IsFormed());
+  Seconds(1);
+  EXPECT_NEAR(ball->transform().position().y, 4, 0.05f);  // hangs from it
+  anchor->transform().SetPosition({2, 5, 0});
+  Seconds(3);
+  EXPECT_NEAR(ball->transform().position().x, 2, 0.1f);  // dragged along
+  a->MovePosition({2.1f, 5, 0});
+  Steps(1);
+  EXPECT_NEAR(a->velocity().x, 0.1f / 0.02f, 1e-2f);
+  Steps(1);
+  EXPECT_NEAR(a->velocity().magnitude(), 0, 1e-4f);
 }
 
 TEST_F(PhysicsTest, SleepingBodyStaysPutUntilWokenOrItsGroundMovesAway) {

@@ -2,8 +2,8 @@
 
 namespace engine::detail {
 
-void CastCache::Add(const std::type_info* type, bool is) {
-  if (Find(type) >= 0) return;
+void CastCache::Add(const std::type_info* type, std::ptrdiff_t offset) {
+  if (Find(type) != k_Unknown) return;
   if (2 * (m_Count + 1) > m_Mask + 1) {
     size_t size = m_Slots ? 2 * (m_Mask + 1) : 32;
     auto slots = std::make_unique<Slot[]>(size);
@@ -19,7 +19,7 @@ void CastCache::Add(const std::type_info* type, bool is) {
   }
   size_t i = slotOf(type, m_Mask);
   while (m_Slots[i].type) i = (i + 1) & m_Mask;
-  m_Slots[i] = {type, is ? 1 : 0};
+  m_Slots[i] = {type, offset};
   ++m_Count;
 }
 

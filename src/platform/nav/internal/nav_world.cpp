@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <type_traits>
 
 #include "platform/engine/game_object.h"
@@ -132,7 +133,7 @@ bool NavWorld::Build(const NavBuildSettings& settings, const NavMeshSurface* als
   for (const NavMeshSurface* s : sources) s->CollectTriangles(verts, tris, rim);
 
   TileData tile;
-  bool ok = BuildTile(verts, tris, settings, tile);
+  bool ok = buildTile(std::move(verts), std::move(tris), settings, tile);
   std::vector<Saved> saved = saveAgents();
   dropMesh();
   if (ok) {
@@ -161,6 +162,39 @@ bool NavWorld::Build(const NavBuildSettings& settings, const NavMeshSurface* als
   m_Stats.buildSeconds += seconds(Clock::now() - start);
   ++m_Stats.builds;
   return ok;
+}
+
+namespace {
+bool sameSettings(const NavBuildSettings& a, const NavBuildSettings& b) {
+  return a.agentRadius == b.agentRadius && a.agentHeight == b.agentHeight && a.maxSlope == b.maxSlope &&
+         a.stepHeight == b.stepHeight && a.voxelSize == b.voxelSize;
+}
+}  // namespace
+
+bool NavWorld::buildTile(std::vector<float>&& verts, std::vector<int>&& tris, const NavBuildSettings& settings,
+                         TileData& tile) {
+  tile = {};
+  if (m_LastTile && m_LastTile->verts == verts && m_LastTile->tris == tris &&
+      sameSettings(m_LastTile->settings, settings)) {
+    if (!m_LastTile->ok) return false;
+    tile.size = int(m_LastTile->data.size());
+    tile.data = static_cast<unsigned char*>(dtAlloc(m_LastTile->data.size(), DT_ALLOC_PERM));
+    if (!tile.data) return false;
+    std::memcpy(tile.data, m_LastTile->data.data(), m_LastTile->data.size());
+    tile.polygons = m_LastTile->polygons;
+    return true;
+  }
+  BuiltTile built;
+  built.ok = BuildTile(verts, tris, settings, tile);
+  if (built.ok) {
+    built.data.assign(tile.data, tile.data + tile.size);
+    built.polygons = tile.polygons;
+  }
+  built.verts = std::move(verts);
+  built.tris = std::move(tris);
+  built.settings = settings;
+  m_LastTile = std::move(built);
+  return m_LastTile->ok;
 }
 
 void NavWorld::Clear() {

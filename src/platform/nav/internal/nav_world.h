@@ -13,6 +13,8 @@ class dtQueryFilter;
 
 namespace engine::nav::detail {
 
+struct TileData;
+
 class NavWorld {
  public:
   explicit NavWorld(NavSystem::Stats& stats);
@@ -61,7 +63,21 @@ class NavWorld {
   bool nearestAnywhere(const Vector3& p, Vector3& out, uint32_t& ref);
   void effectiveSize(const NavMeshAgent* a, float& radius, float& height) const;
 
+  // The last tile built, as Recast made it (before Detour links it up), and what it was built from: every level
+  // spawns the same ground, and the same triangles and settings make the same bytes.
+  struct BuiltTile {
+    std::vector<float> verts;
+    std::vector<int> tris;
+    NavBuildSettings settings;
+    bool ok = false;
+    std::vector<unsigned char> data;
+    int polygons = 0;
+  };
+  bool buildTile(std::vector<float>&& verts, std::vector<int>&& tris, const NavBuildSettings& settings,
+                 TileData& tile);
+
   NavSystem::Stats& m_Stats;
+  std::optional<BuiltTile> m_LastTile;
   int m_ScopeDepth = 0;
   bool m_Building = false;
   dtNavMesh* m_Mesh = nullptr;

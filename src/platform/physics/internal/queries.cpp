@@ -87,6 +87,81 @@ struct ControllerSweep : btCollisionWorld::ClosestConvexResultCallback {
   int child = -1;
 };
 
+// A controller's sweep as btCollisionWorld::convexSweepTest runs it (the same broadphase walk, the same cast against
+// each candidate), except against the flat top of a static upright cylinder, the arena's ground: conservative
+// advancement there runs GJK again and again on a support mapping that is a whole rim, the dearest part of a walk by
+// far, where the capsule meets the face as it meets a plane. That holds while the capsule stays inside the face's
+// flat part and starts above it; anything else is left to Bullet.
+class SweepWalk : public btBroadphaseRayCallback {
+ public:
+  SweepWalk(const btCapsuleShape& shape, const btTransform& from, const btTransform& to,
+            btCollisionWorld::ConvexResultCallback& cb)
+      : m_Shape(shape), m_From(from), m_To(to), m_Cb(cb) {
+    const btVector3 delta = to.getOrigin() - from.getOrigin();
+    const btVector3 dir = delta.fuzzyZero() ? btVector3(0, 0, 0) : delta.normalized();
+    for (int i = 0; i < 3; ++i) {
+      m_rayDirectionInverse[i] = dir[i] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[i];
+      m_signs[i] = m_rayDirectionInverse[i] < 0;
+    }
+    m_lambda_max = dir.dot(delta);
+  }
+
+  void Run(btBroadphaseInterface& broadphase) {
+    btVector3 linVel, angVel, lo, hi;
+    btTransformUtil::calculateVelocity(m_From, m_To, 1, linVel, angVel);
+    btTransform r = btTransform::getIdentity();
+    r.setRotation(m_From.getRotation());
+    m_Shape.calculateTemporalAabb(r, btVector3(0, 0, 0), angVel, 1, lo, hi);
+    broadphase.rayTest(m_From.getOrigin(), m_To.getOrigin(), *this, lo, hi);
+  }
+
+  bool process(const btBroadphaseProxy* proxy) override {
+    if (m_Cb.m_closestHitFraction == 0) return false;
+    auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    if (!m_Cb.needsCollision(o->getBroadphaseHandle())) return true;
+    if (!flatTop(o))
+      btCollisionWorld::objectQuerySingle(&m_Shape, m_From, m_To, o, o->getCollisionShape(), o->getWorldTransform(),
+                                          m_Cb, 0);
+    return true;
+  }
+
+ private:
+  // True when o is such a face and the sweep was settled against it (hit or not).
+  bool flatTop(const btCollisionObject* o) {
+    const Record* r = RecordOf(o);
+    const btCollisionShape* shape = o->getCollisionShape();
+    if (!r || r->kind != Kind::Static || shape->getShapeType() != CYLINDER_SHAPE_PROXYTYPE) return false;
+    auto* cylinder = static_cast<const btCylinderShape*>(shape);
+    const btTransform& t = o->getWorldTransform();
+    const btVector3 axis = t.getBasis().getColumn(cylinder->getUpAxis());
+    if (m_Shape.getUpAxis() != 1 || !(m_From.getBasis() == btMatrix3x3::getIdentity()) ||
+        !(m_To.getBasis() == btMatrix3x3::getIdentity()) || axis.x() != 0 || axis.z() != 0)
+      return false;
+    const int across = (cylinder->getUpAxis() + 1) % 3;
+    const btScalar flat = cylinder->getHalfExtentsWithoutMargin()[across];  // the rim rounds off beyond this
+    const btScalar top = t.getOrigin().y() + cylinder->getHalfExtentsWithMargin()[cylinder->getUpAxis()];
+    const btScalar reach = m_Shape.getRadius();  // a capsule is all margin
+    const btVector3 p0 = m_From.getOrigin(), p1 = m_To.getOrigin(), c = t.getOrigin();
+    auto off = [&](const btVector3& p) { return btVector3(p.x() - c.x(), 0, p.z() - c.z()).length(); };
+    const btScalar gap = p0.y() - m_Shape.getHalfHeight() - reach - top;
+    if (std::max(off(p0), off(p1)) + reach > flat || gap < 0) return false;
+    // Conservative advancement on a plane: no hit while moving along or away from it, a hit at once within its
+    // tolerance of 0.001, else the time the gap closes.
+    const btScalar approach = p0.y() - p1.y();
+    if (approach <= SIMD_EPSILON) return true;
+    const btScalar fraction = gap <= btScalar(0.001) ? btScalar(0) : gap / approach;
+    if (fraction > 1 || fraction >= m_Cb.m_closestHitFraction) return true;
+    const btVector3 at = p0.lerp(p1, fraction);
+    btCollisionWorld::LocalConvexResult hit(o, nullptr, btVector3(0, 1, 0), btVector3(at.x(), top, at.z()), fraction);
+    m_Cb.addSingleResult(hit, true);
+    return true;
+  }
+
+  const btCapsuleShape& m_Shape;
+  btTransform m_From, m_To;
+  btCollisionWorld::ConvexResultCallback& m_Cb;
+};
+
 // The deepest overlap of the controller's own capsule with anything that does not move out of its way.
 struct PenetrationTest : btCollisionWorld::ContactResultCallback {
   PenetrationTest(const btCollisionObject* self, const CharacterController* cc) : self(self), cc(cc) {}
@@ -194,7 +269,7 @@ int WorldImpl::Move(CharacterController* cc, const Vector3& motion) {
   // Sweeps use the capsule grown by the skin width and stop where it touches, so the controller rests that far
   // from what it stands on and a downward step of any size finds the ground it stands on.
   ResizeCapsule(*slot->sweep, slot->desc.radius + skin, slot->desc.halfHeight);
-  const btConvexShape& sweepShape = *slot->sweep;
+  const auto& sweepShape = static_cast<const btCapsuleShape&>(*slot->sweep);
   const float cosSlope = std::cos(std::clamp(cc->m_SlopeLimit, 0.f, 90.f) * Mathf::Deg2Rad);
 
   // Pushed out of what moved into it (a growing ground, a kinematic body, another controller).
@@ -221,7 +296,7 @@ int WorldImpl::Move(CharacterController* cc, const Vector3& motion) {
     ControllerSweep cb(cc);
     btTransform from(btQuaternion::getIdentity(), ToBt(pos));
     btTransform to(btQuaternion::getIdentity(), ToBt(pos + delta));
-    timed(*this, [&] { world.convexSweepTest(&sweepShape, from, to, cb); });
+    timed(*this, [&] { SweepWalk(sweepShape, from, to, cb).Run(broadphase); });
     if (cb.hasHit()) {
       s.hit = true;
       s.travel = std::max(0.f, cb.m_closestHitFraction * length - k_ContactGap);

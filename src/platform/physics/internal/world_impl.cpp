@@ -80,23 +80,6 @@ bool BlocksController(const Record& r, const CharacterController* cc) {
   return !r.slots.empty() && !r.trigger && r.attachRoot != cc && r.family != cc;
 }
 
-namespace {
-void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
-  if (pair.m_algorithm) {
-    const Record* a = RecordOf(static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject));
-    const Record* b = RecordOf(static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject));
-    const uint64_t now = static_cast<Dispatcher&>(dispatcher).detections;
-    if (a && b && a->changedAt < now && b->changedAt < now) return;
-  }
-  btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
-}
-}  // namespace
-
-Dispatcher::Dispatcher(btCollisionConfiguration* config, const uint64_t& detections)
-    : btCollisionDispatcher(config), detections(detections) {
-  setNearCallback(nearCallback);
-}
-
 bool OverlapFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
   const Record* a = RecordOf(static_cast<const btCollisionObject*>(p0->m_clientObject));
   const Record* b = RecordOf(static_cast<const btCollisionObject*>(p1->m_clientObject));
@@ -257,9 +240,10 @@ void WorldImpl::makeStandalone(ColliderSlot* s, const Placement& p) {
   poseStandalone(r, true);
   addRecord(std::move(rec));
   world.addCollisionObject(o, k_Group, k_Mask);
-  // Resting statics sleep so the step neither refreshes their bounds nor runs their pairs with sleeping bodies;
-  // moving ones never sleep, so their bounds follow them every step.
-  o->forceActivationState(p.kind == Kind::Static ? ISLAND_SLEEPING : DISABLE_DEACTIVATION);
+  // Statics and triggers sleep: the step leaves their bounds alone (poseStandalone refreshes them when they move),
+  // and their pairs are worked out when a side moves (Dispatcher). Solid kinematic ones never sleep: Bullet lets an
+  // awake kinematic object keep what rests on it awake.
+  o->forceActivationState(p.kind == Kind::Static || p.trigger ? ISLAND_SLEEPING : DISABLE_DEACTIVATION);
 }
 
 void WorldImpl::addRecord(std::unique_ptr<Record> r) {
@@ -330,10 +314,47 @@ void WorldImpl::rebuildBody(Record* r) {
   applyMass(r);
   applyMaterial(r);
   changed(r);
+  r->parked = false;
+  if (mayPark(r)) {
+    park(r);
+  } else {
+    enter(r);
+  }
+  // A body that starts moving takes the parked bodies it is jointed to into the step with it.
+  if (r->kind == Kind::Dynamic)
+    for (auto& j : joints)
+      if (j->constraint && (j->a == r || j->b == r)) unpark(j->a == r ? j->b : j->a);
+}
+
+bool WorldImpl::mayPark(const Record* r) const {
+  if (!r->isBody || r->kind != Kind::Kinematic || !r->slots.empty() || r->driven) return false;
+  for (const auto& j : joints)
+    if (j->constraint && (j->a == r || j->b == r) && (j->a == r ? j->b : j->a)->kind == Kind::Dynamic) return false;
+  return true;
+}
+
+void WorldImpl::park(Record* r) {
+  btRigidBody* b = r->body();
+  if (b->getBroadphaseHandle()) world.removeRigidBody(b);
+  // Island tags of bodies out of the world must say "no island", or a joint to it could be solved with one.
+  b->setIslandTag(-1);
+  r->parked = true;
+}
+
+void WorldImpl::unpark(Record* r) {
+  if (!r->parked) return;
+  r->parked = false;
+  enter(r);
+}
+
+void WorldImpl::enter(Record* r) {
+  btRigidBody* b = r->body();
   world.addRigidBody(b, k_Group, k_Mask);
-  if (r->kind == Kind::Kinematic) {
+  if (r->kind == Kind::Kinematic && !r->slots.empty()) {
     b->forceActivationState(DISABLE_DEACTIVATION);
   } else {
+    // Without colliders a kinematic body meets nothing: Bullet may put it to sleep once it has rested a while, and
+    // then leaves it out of the step. MovePosition wakes it.
     b->forceActivationState(ACTIVE_TAG);
     b->setDeactivationTime(0);
   }
@@ -435,6 +456,7 @@ bool WorldImpl::poseStandalone(Record* r, bool force) {
   const Vector3& p = tr.position();
   const Quaternion& q = tr.rotation();
   const Vector3& scale = tr.lossyScale();
+  r->seen = tr.Internal_Version();
   if (!force && p == r->pos && q == r->rot && scale == r->scale) return false;
   ColliderSlot* s = r->slots[0];
   const Collider* c = s->collider;
@@ -490,30 +512,48 @@ void WorldImpl::teleport(Record* r, const Vector3& p, const Quaternion& q) {
   r->pos = p;
   r->rot = q;
   changed(r);
-  if (b->getBroadphaseHandle()) world.updateSingleAabb(b);
+  // Nothing meets a body without colliders, so its bounds may lag until it gets one (which adds it afresh).
+  if (b->getBroadphaseHandle() && !r->slots.empty()) world.updateSingleAabb(b);
 }
 
 void WorldImpl::syncBody(Record* r, bool forStep) {
   Rigidbody* rb = r->rigidbody;
   btRigidBody* b = r->body();
+  // A compound's shape follows its colliders' own transforms, so only a lone shape may skip an unchanged owner.
+  const bool read = r->compound || r->owner->Internal_Version() != r->seen;
   Vector3 p, scale;
   Quaternion q;
-  WorldPose(*r->owner, p, q, scale);
-  if (p != r->pos || q != r->rot) teleport(r, p, q);
+  if (read) {
+    WorldPose(*r->owner, p, q, scale);
+    r->seen = r->owner->Internal_Version();
+    if (p != r->pos || q != r->rot) teleport(r, p, q);
+  } else {
+    p = r->pos;
+    q = r->rot;
+  }
   if (forStep && (rb->m_HasMovePosition || rb->m_HasMoveRotation)) {
     Vector3 tp = rb->m_HasMovePosition ? rb->m_MovePosition : p;
     Quaternion tq = rb->m_HasMoveRotation ? rb->m_MoveRotation.normalized() : q;
     rb->m_HasMovePosition = rb->m_HasMoveRotation = false;
     if (r->kind == Kind::Kinematic) {
+      r->driven = true;
+      unpark(r);
       // Only the current pose: the step derives the velocity from the old one to this.
       b->setWorldTransform(btTransform(ToBt(tq), ToBt(tp)));
+      b->activate(true);
       r->moveTarget = true;
       changed(r);
     } else {
       teleport(r, tp, tq);
     }
   }
-  refreshBodyShape(r, scale, false);
+  if (read) refreshBodyShape(r, scale, false);
+  if (forStep && r->kind == Kind::Kinematic && !b->isActive() &&
+      !(b->getLinearVelocity().isZero() && b->getAngularVelocity().isZero())) {
+    // What the step gives an awake kinematic body that was not moved; asleep, it would keep a velocity set by hand.
+    b->setLinearVelocity(btVector3(0, 0, 0));
+    b->setAngularVelocity(btVector3(0, 0, 0));
+  }
   r->velocityBefore = FromBt(b->getLinearVelocity());
 }
 
@@ -531,7 +571,7 @@ void WorldImpl::Sync(bool forStep) {
       syncBody(r, forStep);
     } else {
       if (r->owner->parent() != r->parent) reparented.push_back(r->slots[0]);
-      poseStandalone(r, false);
+      if (r->owner->Internal_Version() != r->seen) poseStandalone(r, false);
     }
   }
   for (Record* r : reparentedBodies) {
@@ -803,6 +843,8 @@ void WorldImpl::tryForm(JointSlot* s) {
   world.addConstraint(s->constraint.get(), true);
   s->a = a;
   s->b = b;
+  if (a->kind == Kind::Dynamic) unpark(b);
+  if (b->kind == Kind::Dynamic) unpark(a);
 }
 
 void WorldImpl::unform(JointSlot* s) {
@@ -864,10 +906,11 @@ PairState* WorldImpl::findPair(const PairKey& key) {
   return it == pairIndex.end() ? nullptr : &pairs[it->second];
 }
 
-void WorldImpl::rebuildPairIndex() {
-  pairIndex.clear();
-  for (size_t i = 0; i < pairs.size(); ++i) pairIndex.emplace(pairs[i].key, i);
+namespace {
+bool byKey(const PendingEvent& x, const PendingEvent& y) {
+  return x.key.a != y.key.a ? x.key.a < y.key.a : x.key.b < y.key.b;
 }
+}  // namespace
 
 void WorldImpl::collectContacts() {
   ++stamp;
@@ -889,22 +932,28 @@ void WorldImpl::collectContacts() {
       if (ca && cb) touch(ca, cb, trigger, ra, rb, &pt);
     }
   }
-  bool stale = false;
-  for (PairState& p : pairs) {
-    if (p.stamp == stamp) continue;
-    stale = true;
-    if (!p.entered) continue;
-    PendingEvent& e = newEvent();
-    e.type = p.trigger ? PendingEvent::TriggerExit : PendingEvent::CollisionExit;
-    e.key = p.key;
-    e.generation = p.generation;
-    e.a = p.a;
-    e.b = p.b;
+  const size_t touched = eventCount;
+  for (size_t i = 0; i < pairs.size();) {
+    PairState& p = pairs[i];
+    if (p.stamp == stamp) {
+      ++i;
+      continue;
+    }
+    if (p.entered) {
+      PendingEvent& e = newEvent();
+      e.type = p.trigger ? PendingEvent::TriggerExit : PendingEvent::CollisionExit;
+      e.key = p.key;
+      e.generation = p.generation;
+      e.a = p.a;
+      e.b = p.b;
+    }
+    erasePair(i);
   }
-  if (stale) {
-    std::erase_if(pairs, [this](const PairState& p) { return p.stamp != stamp; });
-    rebuildPairIndex();
-  }
+  // Bullet's manifolds come in the order its broadphase found the pairs, which shifts with anything added, moved or
+  // put to sleep. Handlers draw random numbers and take members first come first served, so they hear the step in
+  // an order of their own: by the colliders' creation, enters and stays before exits.
+  std::sort(events.begin(), events.begin() + std::ptrdiff_t(touched), byKey);
+  std::sort(events.begin() + std::ptrdiff_t(touched), events.begin() + std::ptrdiff_t(eventCount), byKey);
 }
 
 void WorldImpl::touch(Collider* ca, Collider* cb, bool trigger, const Record* ra, const Record* rb,
@@ -912,7 +961,10 @@ void WorldImpl::touch(Collider* ca, Collider* cb, bool trigger, const Record* ra
   bool swapped = ca->GetInstanceID() > cb->GetInstanceID();
   PairKey key = swapped ? PairKey{cb->GetInstanceID(), ca->GetInstanceID()}
                         : PairKey{ca->GetInstanceID(), cb->GetInstanceID()};
-  PairState* ps = findPair(key);
+  // A point that lasts from step to step (a crowd member standing in the fall volume) remembers where its pair
+  // was, as a hint checked against the key: pairs move when others are erased.
+  const size_t hint = reinterpret_cast<uintptr_t>(pt->m_userPersistentData) - 1;
+  PairState* ps = hint < pairs.size() && pairs[hint].key == key ? &pairs[hint] : findPair(key);
   bool fresh = !ps;
   if (fresh) {
     PairState state;
@@ -925,6 +977,7 @@ void WorldImpl::touch(Collider* ca, Collider* cb, bool trigger, const Record* ra
     pairs.push_back(std::move(state));
     ps = &pairs.back();
   }
+  pt->m_userPersistentData = reinterpret_cast<void*>(uintptr_t(ps - pairs.data()) + 1);
   if (ps->stamp != stamp) {
     ps->stamp = stamp;
     ps->event = -1;
@@ -952,26 +1005,37 @@ void WorldImpl::touch(Collider* ca, Collider* cb, bool trigger, const Record* ra
   }
 }
 
+void WorldImpl::erasePair(size_t i) {
+  pairIndex.erase(pairs[i].key);
+  if (i + 1 != pairs.size()) {
+    pairs[i] = std::move(pairs.back());
+    pairIndex[pairs[i].key] = i;
+  }
+  pairs.pop_back();
+}
+
 void WorldImpl::dropPairsOf(Collider* c, bool notify) {
   uint64_t id = c->GetInstanceID();
   std::vector<PendingEvent> exits;
-  bool any = false;
-  for (PairState& p : pairs) {
-    if (p.key.a != id && p.key.b != id) continue;
-    any = true;
-    if (!p.entered) continue;
-    PendingEvent e;
-    e.type = p.trigger ? PendingEvent::TriggerExit : PendingEvent::CollisionExit;
-    e.key = p.key;
-    e.generation = p.generation;
-    e.a = p.a;
-    e.b = p.b;
-    exits.push_back(std::move(e));
+  for (size_t i = 0; i < pairs.size();) {
+    PairState& p = pairs[i];
+    if (p.key.a != id && p.key.b != id) {
+      ++i;
+      continue;
+    }
+    if (p.entered) {
+      PendingEvent e;
+      e.type = p.trigger ? PendingEvent::TriggerExit : PendingEvent::CollisionExit;
+      e.key = p.key;
+      e.generation = p.generation;
+      e.a = p.a;
+      e.b = p.b;
+      exits.push_back(std::move(e));
+    }
+    erasePair(i);
   }
-  if (!any) return;
-  std::erase_if(pairs, [id](const PairState& p) { return p.key.a == id || p.key.b == id; });
-  rebuildPairIndex();
-  if (!notify || quitting()) return;
+  if (exits.empty() || !notify || quitting()) return;
+  std::sort(exits.begin(), exits.end(), byKey);
   for (PendingEvent& e : exits) deliver(e);
 }
 
@@ -992,12 +1056,7 @@ void WorldImpl::deliver(PendingEvent& e) {
   notifySide(e, false);
 }
 
-PhysicsListener* WorldImpl::asListener(Component* c) {
-  const std::type_info* type = &typeid(*c);
-  auto it = listenerTypes.find(type);
-  if (it == listenerTypes.end()) it = listenerTypes.emplace(type, dynamic_cast<PhysicsListener*>(c) != nullptr).first;
-  return it->second ? dynamic_cast<PhysicsListener*>(c) : nullptr;
-}
+PhysicsListener* WorldImpl::asListener(Component* c) { return engine::detail::ComponentAs<PhysicsListener>(c); }
 
 void WorldImpl::listenersOf(GameObject& go, std::vector<Ref<Component>>& out) {
   for (const auto& c : go.components())

@@ -73,12 +73,18 @@ struct Record {
   // The nearest character controller at or above the record's object: a controller never meets what is below it
   // (its own ragdoll limbs, hit boxes), so it neither sweeps into them nor pushes them.
   const CharacterController* family = nullptr;
-  // The owning transform's world pose when last read or written, to notice code moving it.
+  // The owning transform's world pose when last read or written, to notice code moving it, and its version then.
+  uint32_t seen = ~0u;
   Vector3 pos;
   Quaternion rot;
   Vector3 scale{-1, -1, -1};
   btTransform lastWritten = btTransform::getIdentity();  // dynamic bodies: the pose last written back
   bool moveTarget = false;  // kinematic: a MovePosition or MoveRotation is being carried out this step
+  // A kinematic body without colliders, never moved by MovePosition and jointed to nothing that moves, meets and
+  // drives nothing: it is kept out of Bullet's world (parked), which would otherwise visit it in every pass of the
+  // step. Its pose is still kept, for a joint that forms or a collider that joins.
+  bool parked = false;
+  bool driven = false;  // moved by MovePosition once: it has a velocity for the step to work out
   Vector3 velocityBefore;   // linear velocity at the start of the step
   // The collision detection that first sees its latest change of pose or shape (WorldImpl::detections then).
   uint64_t changedAt = 0;
@@ -137,11 +143,19 @@ struct PendingEvent {
   Vector3 velocityA, velocityB;
 };
 
-// Skips the narrowphase of pairs whose two sides kept their pose and shape since the pair was last worked out:
-// its manifold still holds the answer. A crowd standing inside a trigger volume costs nothing until someone moves.
+// The narrowphase, cut to what the step needs (dispatcher.cpp):
+//   - a pair whose two sides kept their pose and shape since it was last worked out is skipped: its manifold still
+//     holds the answer, so a crowd standing inside a trigger volume costs nothing until someone moves;
+//   - a trigger pair is decided by what moved, not by Bullet's rule that two sleeping objects never meet, so
+//     triggers at rest may sleep and the step stops refreshing their bounds;
+//   - a trigger pair of convex shapes only asks whether they overlap, where Bullet would measure how deep (EPA) a
+//     collector stands in the fall volume, step after step; and its answer is only ever the latest (Bullet's own
+//     sphere and box pairs keep a stale deep contact after a teleport apart, so the exit came late or never).
 class Dispatcher : public btCollisionDispatcher {
  public:
   Dispatcher(btCollisionConfiguration* config, const uint64_t& detections);
+  btCollisionAlgorithm* findAlgorithm(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b,
+                                      btPersistentManifold* shared, ebtDispatcherQueryType type) override;
   const uint64_t& detections;
 };
 
@@ -179,8 +193,6 @@ struct WorldImpl {
   uint64_t nextGeneration = 1;
   float stepDt = 0.02f;
   PhysicsWorld::Stats stats;
-  // Which component classes are listeners: a failed cross-cast costs more than the callback it would find.
-  std::unordered_map<const std::type_info*, bool> listenerTypes;
   // Listener lists and collisions reused by deliveries, one per nesting depth (a handler may cause another).
   struct Scratch {
     std::vector<Ref<Component>> listeners;
@@ -217,7 +229,7 @@ struct WorldImpl {
   // The step.
   void Step(float dt);
   void Sync(bool forStep);
-  int ObjectCount() const { return world.getNumCollisionObjects(); }
+  int ObjectCount() const { return int(records.size()); }
 
   // Placement.
   struct Placement {
@@ -239,6 +251,10 @@ struct WorldImpl {
   void addRecord(std::unique_ptr<Record> r);
   void destroyRecord(Record* r);
   void rebuildBody(Record* r);
+  bool mayPark(const Record* r) const;
+  void park(Record* r);
+  void unpark(Record* r);
+  void enter(Record* r);  // into Bullet's world, awake as its kind wants
   bool refreshBodyShape(Record* r, const Vector3& bodyScale, bool force);
   void applyMass(Record* r);
   void applyDamping(Record* r);
@@ -262,7 +278,7 @@ struct WorldImpl {
   void collectContacts();
   void touch(Collider* ca, Collider* cb, bool trigger, const Record* ra, const Record* rb, const btManifoldPoint* pt);
   PairState* findPair(const PairKey& key);
-  void rebuildPairIndex();
+  void erasePair(size_t i);  // the last pair takes its place
   void dropPairsOf(Collider* c, bool notify);
   void deliver(PendingEvent& e);
   void notifySide(PendingEvent& e, bool sideA);
