@@ -52,6 +52,8 @@ void loadTuningAssets() {
 }
 
 int runGame(const app::Options& o) {
+  // Every run is headless until the window exists: work only a renderer reads may be skipped.
+  engine::Application::SetBatchMode(true);
   engine::Random::InitState(o.seed);
   engine::Runtime runtime;
   loadTuningAssets();

@@ -157,7 +157,8 @@ int closedForm(const btConvexShape* a, const btTransform& ta, const btConvexShap
   btScalar ra, rb;
   const bool roundA = roundShape(a, ta, pa, qa, ra), roundB = roundShape(b, tb, pb, qb, rb);
   if (roundA && roundB) return segmentDistance2(pa, qa, pb, qb) <= (ra + rb) * (ra + rb) ? 1 : 0;
-  const bool sphereA = a->getShapeType() == SPHERE_SHAPE_PROXYTYPE, sphereB = b->getShapeType() == SPHERE_SHAPE_PROXYTYPE;
+  const bool sphereA = a->getShapeType() == SPHERE_SHAPE_PROXYTYPE;
+  const bool sphereB = b->getShapeType() == SPHERE_SHAPE_PROXYTYPE;
   if ((sphereA && b->getShapeType() == BOX_SHAPE_PROXYTYPE) || (sphereB && a->getShapeType() == BOX_SHAPE_PROXYTYPE)) {
     auto* box = static_cast<const btBoxShape*>(sphereA ? b : a);
     const btTransform& tbox = sphereA ? tb : ta;

@@ -88,7 +88,7 @@ struct ControllerSweep : btCollisionWorld::ClosestConvexResultCallback {
 };
 
 // A controller's sweep as btCollisionWorld::convexSweepTest runs it (the same broadphase walk, the same cast against
-// each candidate), except against the flat top of a static upright cylinder, the arena's ground: conservative
+// each candidate), except against the flat top of a static upright cylinder or box (the arena's ground): conservative
 // advancement there runs GJK again and again on a support mapping that is a whole rim, the dearest part of a walk by
 // far, where the capsule meets the face as it meets a plane. That holds while the capsule stays inside the face's
 // flat part and starts above it; anything else is left to Bullet.
@@ -129,22 +129,40 @@ class SweepWalk : public btBroadphaseRayCallback {
   // True when o is such a face and the sweep was settled against it (hit or not).
   bool flatTop(const btCollisionObject* o) {
     const Record* r = RecordOf(o);
-    const btCollisionShape* shape = o->getCollisionShape();
-    if (!r || r->kind != Kind::Static || shape->getShapeType() != CYLINDER_SHAPE_PROXYTYPE) return false;
-    auto* cylinder = static_cast<const btCylinderShape*>(shape);
-    const btTransform& t = o->getWorldTransform();
-    const btVector3 axis = t.getBasis().getColumn(cylinder->getUpAxis());
-    if (m_Shape.getUpAxis() != 1 || !(m_From.getBasis() == btMatrix3x3::getIdentity()) ||
-        !(m_To.getBasis() == btMatrix3x3::getIdentity()) || axis.x() != 0 || axis.z() != 0)
+    if (!r || r->kind != Kind::Static || m_Shape.getUpAxis() != 1 ||
+        !(m_From.getBasis() == btMatrix3x3::getIdentity()) || !(m_To.getBasis() == btMatrix3x3::getIdentity()))
       return false;
-    const int across = (cylinder->getUpAxis() + 1) % 3;
-    const btScalar flat = cylinder->getHalfExtentsWithoutMargin()[across];  // the rim rounds off beyond this
-    const btScalar top = t.getOrigin().y() + cylinder->getHalfExtentsWithMargin()[cylinder->getUpAxis()];
+    const btCollisionShape* shape = o->getCollisionShape();
+    const btTransform& t = o->getWorldTransform();
     const btScalar reach = m_Shape.getRadius();  // a capsule is all margin
-    const btVector3 p0 = m_From.getOrigin(), p1 = m_To.getOrigin(), c = t.getOrigin();
-    auto off = [&](const btVector3& p) { return btVector3(p.x() - c.x(), 0, p.z() - c.z()).length(); };
+    const btVector3 p0 = m_From.getOrigin(), p1 = m_To.getOrigin();
+    // Where the top is, and whether the capsule at both ends stands wholly above its flat part (the rim rounds off
+    // beyond it).
+    btScalar top;
+    bool over;
+    if (shape->getShapeType() == CYLINDER_SHAPE_PROXYTYPE) {
+      auto* cylinder = static_cast<const btCylinderShape*>(shape);
+      const int up = cylinder->getUpAxis();
+      const btVector3 axis = t.getBasis().getColumn(up);
+      if (axis.x() != 0 || axis.z() != 0) return false;
+      top = t.getOrigin().y() + cylinder->getHalfExtentsWithMargin()[up];
+      const btScalar flat = cylinder->getHalfExtentsWithoutMargin()[(up + 1) % 3] - reach;
+      const btVector3 c(t.getOrigin().x(), 0, t.getOrigin().z());
+      over = (btVector3(p0.x(), 0, p0.z()) - c).length() <= flat && (btVector3(p1.x(), 0, p1.z()) - c).length() <= flat;
+    } else if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+      auto* box = static_cast<const btBoxShape*>(shape);
+      const btVector3 axis = t.getBasis().getColumn(1);
+      if (axis.x() != 0 || axis.z() != 0) return false;
+      top = t.getOrigin().y() + box->getHalfExtentsWithMargin().y();
+      const btVector3& flat = box->getHalfExtentsWithoutMargin();
+      const btVector3 l0 = t.invXform(p0), l1 = t.invXform(p1);
+      over = std::fabs(l0.x()) + reach <= flat.x() && std::fabs(l0.z()) + reach <= flat.z() &&
+             std::fabs(l1.x()) + reach <= flat.x() && std::fabs(l1.z()) + reach <= flat.z();
+    } else {
+      return false;
+    }
     const btScalar gap = p0.y() - m_Shape.getHalfHeight() - reach - top;
-    if (std::max(off(p0), off(p1)) + reach > flat || gap < 0) return false;
+    if (gap < 0 || !over) return false;
     // Conservative advancement on a plane: no hit while moving along or away from it, a hit at once within its
     // tolerance of 0.001, else the time the gap closes.
     const btScalar approach = p0.y() - p1.y();
