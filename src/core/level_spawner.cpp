@@ -25,7 +25,12 @@ void LevelSpawner::Start() {
 void LevelSpawner::spawn() {
   // Copied first: the new level joins the same child list.
   std::vector<engine::Transform*> old = transform().children();
-  for (engine::Transform* child : old) engine::Destroy(&child->gameObject());
+  // Switched off at once, not at the end of the frame with its destruction: the new level must not meet the old
+  // one's ground, colliders or navigation surface (widened for the battle) while it builds.
+  for (engine::Transform* child : old) {
+    child->gameObject().SetActive(false);
+    engine::Destroy(&child->gameObject());
+  }
   engine::Instantiate(m_Template, &transform());
 }
 

@@ -11,6 +11,7 @@
 #include "game/managers/timer_to_battle_manager.h"
 #include "game/objects/follow_position.h"
 #include "platform/nav/nav_mesh_agent.h"
+#include "platform/nav/nav_system.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
 
@@ -468,3 +469,25 @@ TEST_F(ArenaTest, BallsTakeOverTheCameraAnswerTheAIAndReportTheLastEnemyDeath) {
 }
 
 }  // namespace
+
+// A game reset builds the next level at once; the old one, its ground widened for the battle, must not be part of the
+// new level's navigation mesh.
+TEST_F(ArenaTest, AResetLevelsNavigationCoversOnlyItsOwnGround) {
+  Make(R"({"name": "Spawner", "components": [ { "type": "LevelSpawner", "m_Template": "templates/Level.json" } ]})");
+  Frame();
+  Frame();
+  Arena* arena = Arena::Instance();
+  ASSERT_TRUE(arena);
+  const float size = arena->Ground()->Size();
+  auto& nav = rt.Service<engine::nav::NavSystem>();
+  const Vector3 beyond{size * 0.5f + 6, 0, 0};
+  ASSERT_FALSE(nav.SamplePosition(beyond, 1.f)) << "outside the ground from the start";
+  arena->Ground()->SetSize(size * 2);
+  GameManagerBase::OnGameReset.Raise();
+  Frame();
+  Frame();
+  ASSERT_NE(Arena::Instance(), arena);
+  EXPECT_FLOAT_EQ(Arena::Instance()->Ground()->Size(), size);
+  EXPECT_TRUE(nav.SamplePosition({0, 0, 0}, 1.f));
+  EXPECT_FALSE(nav.SamplePosition(beyond, 1.f)) << "the old, widened ground leaked into the new mesh";
+}
