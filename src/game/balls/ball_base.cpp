@@ -4,10 +4,13 @@
 #include <cmath>
 
 #include "core/game_manager_base.h"
+#include "game/arena/arena.h"
 #include "game/balls/ball_controller.h"
 #include "game/characters/skin_base.h"
+#include "game/values/tags.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/type_registry.h"
+#include "platform/physics/collider.h"
 #include "platform/render/renderer.h"
 
 namespace QB::Game::Objects {
@@ -102,6 +105,13 @@ void BallBase::AddHitForce(const Vector3& i_HitNormal, float i_PowerSelf, BallBa
   if (!i_Enemy) return;
   m_LastBallDamaged = i_Enemy;
   OnGetDamaged.Raise(this, i_PowerSelf, i_Enemy, i_HitPowerEnemy);
+}
+
+BallBase* BallBase::liveOpponent(engine::physics::Collider* i_Other) const {
+  if (m_IsDie || !i_Other || !i_Other->gameObject().CompareTag(Data::TagName(Data::eTags::Ball))) return nullptr;
+  BallBase* other = i_Other->GetComponentInParent<BallBase>();
+  if (!other || other == this || other->IsDie() || !Arena::Instance()) return nullptr;
+  return other;
 }
 
 void BallBase::SpawnHitParticles(const Vector3& i_Position) {

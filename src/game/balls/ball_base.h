@@ -18,7 +18,17 @@ class MeshRenderer;
 class TrailRenderer;
 }  // namespace engine::render
 
+namespace engine::physics {
+class Collider;
+}
+
 namespace QB::Game::Objects {
+
+// A vector's horizontal part: balls push and measure speed on the ground plane.
+inline engine::Vector3 Flat(engine::Vector3 v) {
+  v.y = 0;
+  return v;
+}
 
 class BallSkin;
 class BallTrail;
@@ -95,6 +105,10 @@ class BallBase : public engine::Component {
   virtual void ballDieCallback(BallBase* i_Ball);
   virtual void startLevelWinEffect() { bounceEffect(0); }
   virtual void radiusUpdated();
+
+  // The live ball a body met through this collider, when this ball is alive too and there is an arena to keep the
+  // pair's hit times; null otherwise.
+  BallBase* liveOpponent(engine::physics::Collider* i_Other) const;
 
   void updateRotation();
   void addRadius(float i_Radius);

@@ -4,23 +4,14 @@
 #include <cmath>
 
 #include "game/arena/arena.h"
-#include "game/values/tags.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/type_registry.h"
 #include "platform/physics/character_controller.h"
-#include "platform/physics/collider.h"
 
 namespace QB::Game::Objects {
 
 using engine::Vector3;
 using engine::physics::CharacterController;
-
-namespace {
-Vector3 flat(Vector3 v) {
-  v.y = 0;
-  return v;
-}
-}  // namespace
 
 void BallCharacterController::HitData::Reflect(engine::Reflector& r) {
   r.Field("Time", Time);
@@ -76,7 +67,7 @@ void BallCharacterController::Update() {
   Vector3 d;
   if (m_IsDie) {
     // A dead ball drifts straight away from the centre, off the arena.
-    d = flat(p).normalized() * 2.3f * dt;
+    d = Flat(p).normalized() * 2.3f * dt;
   } else {
     MoveData& m = m_MoveData;
     m.DirNow = m.DirNow + (m.DirTarget - m.DirNow) * engine::Mathf::Clamp01(m.DirLerpPower * dt);
@@ -88,7 +79,7 @@ void BallCharacterController::Update() {
     m_MoveData.GravityNow = 0;
   else
     m_MoveData.GravityNow += m_MoveData.Gravity * dt;
-  m_PushVelocity = dt > 0 ? flat(d) / dt : Vector3{};
+  m_PushVelocity = dt > 0 ? Flat(d) / dt : Vector3{};
   controller->Move(d + Vector3{0, m_MoveData.GravityNow * dt, 0});
 }
 
@@ -99,20 +90,18 @@ std::pair<float, float> BallCharacterController::ElasticSpeeds(float s1, float m
 }
 
 float BallCharacterController::PushSpeed() const {
-  return std::max(flat(Velocity()).magnitude(), m_PushVelocity.magnitude());
+  return std::max(Flat(Velocity()).magnitude(), m_PushVelocity.magnitude());
 }
 
 float BallCharacterController::pushSpeedOf(const BallBase& i_Ball) {
   if (auto* mover = dynamic_cast<const BallCharacterController*>(&i_Ball)) return mover->PushSpeed();
-  return flat(i_Ball.Velocity()).magnitude();
+  return Flat(i_Ball.Velocity()).magnitude();
 }
 
 void BallCharacterController::OnControllerColliderHit(const engine::physics::ControllerColliderHit& i_Hit) {
-  engine::physics::Collider* other = i_Hit.collider;
-  if (!other || !other->gameObject().CompareTag(Data::TagName(Data::eTags::Ball))) return;
-  BallBase* enemy = other->GetComponentInParent<BallBase>();
+  BallBase* enemy = liveOpponent(i_Hit.collider);
+  if (!enemy) return;
   Arena* arena = Arena::Instance();
-  if (m_IsDie || !enemy || enemy == this || enemy->IsDie() || !arena) return;
 
   // A character mover never pushes apart two balls that press against each other, so a contact that is only kept up
   // does not renew the pair's hit time: pressing balls knock each other again every hit window.
@@ -120,7 +109,7 @@ void BallCharacterController::OnControllerColliderHit(const engine::physics::Con
   arena->AddBallHit(this, enemy);
 
   auto [after1, after2] = ElasticSpeeds(PushSpeed(), Mass(), pushSpeedOf(*enemy), enemy->Mass());
-  Vector3 n = flat(transform().position() - enemy->transform().position()).normalized();
+  Vector3 n = Flat(transform().position() - enemy->transform().position()).normalized();
   // Each ball is knocked back with the speed the elastic collision leaves it, so the power a ball receives from the
   // other is its own speed after the impact: a ball at rest that is rammed flies off, the rammer stops.
   engine::Ref<BallBase> enemyRef(enemy);
@@ -137,9 +126,9 @@ void BallCharacterController::AddHitForce(const Vector3& i_HitNormal, float i_Po
   Vector3 dir;
   bool still = v.sqrMagnitude() < 0.1f;
   if (still) {
-    dir = flat(i_HitNormal).normalized();
+    dir = Flat(i_HitNormal).normalized();
   } else {
-    Vector3 u = flat(v).normalized();
+    Vector3 u = Flat(v).normalized();
     dir = u - i_HitNormal * (2 * Vector3::Dot(u, i_HitNormal));
   }
   // A moving ball bounces off along its reflected motion by the size of the speed it is left with; the sign of that

@@ -4,10 +4,8 @@
 #include <cmath>
 
 #include "game/arena/arena.h"
-#include "game/values/tags.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/type_registry.h"
-#include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
 
 namespace QB::Game::Objects {
@@ -15,13 +13,6 @@ namespace QB::Game::Objects {
 using engine::Vector3;
 using engine::physics::ForceMode;
 using engine::physics::Rigidbody;
-
-namespace {
-Vector3 flat(Vector3 v) {
-  v.y = 0;
-  return v;
-}
-}  // namespace
 
 void BallRigidbody::MoveData::SetPowerNow(float i_Value, const engine::Object* i_Owner) {
   // Targeted at the ball, so the ease dies with it.
@@ -91,7 +82,7 @@ void BallRigidbody::FixedUpdate() {
   if (m_IsDie) return;
 
   const Vector3 dir = m_MoveData.Dir;
-  Vector3 h = flat(body->velocity());
+  Vector3 h = Flat(body->velocity());
   Vector3 hn = h.normalized();
   float target = m_MoveData.m_VelocityNow;
   if (h.sqrMagnitude() * Vector3::Dot(hn, dir) < target * target) {
@@ -101,7 +92,7 @@ void BallRigidbody::FixedUpdate() {
   }
 
   Vector3 velocity = body->velocity();
-  h = flat(velocity);
+  h = Flat(velocity);
   float s = std::min(h.magnitude(), m_MoveData.MaxVelocity);
   hn = h.normalized();
   float t = engine::Mathf::Clamp01(m_MoveData.VelocityLerp * engine::Time::fixedDeltaTime());
@@ -110,21 +101,18 @@ void BallRigidbody::FixedUpdate() {
 }
 
 void BallRigidbody::collide(const engine::physics::Collision& i_Collision) {
-  engine::physics::Collider* other = i_Collision.collider;
-  if (!other || !other->gameObject().CompareTag(Data::TagName(Data::eTags::Ball))) return;
-  BallBase* enemy = other->GetComponent<BallBase>();
-  if (!enemy) enemy = other->GetComponentInParent<BallBase>();
+  BallBase* enemy = liveOpponent(i_Collision.collider);
+  if (!enemy) return;
   Arena* arena = Arena::Instance();
-  if (m_IsDie || !enemy || enemy == this || enemy->IsDie() || !arena) return;
 
   bool canHit = arena->IsCanHit(this, enemy);
   arena->AddBallHit(this, enemy);
   if (!canHit) return;
 
-  Vector3 n = flat(enemy->transform().position() - transform().position()).normalized();
+  Vector3 n = Flat(enemy->transform().position() - transform().position()).normalized();
   // Momenta just before the impact.
-  float powerSelf = Mass() * flat(OldVelocity()).magnitude();
-  float powerOther = enemy->Mass() * flat(enemy->OldVelocity()).magnitude();
+  float powerSelf = Mass() * Flat(OldVelocity()).magnitude();
+  float powerOther = enemy->Mass() * Flat(enemy->OldVelocity()).magnitude();
   engine::Ref<BallBase> enemyRef(enemy);
   AddHitForce(-n, powerSelf, enemy, powerOther);
   if (enemyRef) enemy->AddHitForce(n, powerOther, this, powerSelf);
