@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <string_view>
@@ -16,7 +17,12 @@ bool parseNumber(std::string_view s, T& out) {
 
 const char* Usage() {
   return "usage:\n"
-         "  crowdsumo [options]                      play (until the window exists: use --headless)\n"
+         "  crowdsumo [options]                      play in a window with the mouse or a finger\n"
+         "  crowdsumo --bot KIND                     watch a bot play in the window\n"
+         "  crowdsumo --screenshot FILE --at SECONDS (window) save the frame shown at that game time as PNG, with\n"
+         "                                           the game's state beside it in FILE.json; repeat the pair for\n"
+         "                                           more shots; quits after the last\n"
+         "  crowdsumo --size WxH                     window size in points (default 540x960)\n"
          "  crowdsumo --headless [--frames N]        run the game loop without a window for N frames of 1/60 s\n"
          "  crowdsumo --headless --levels N [--bot KIND] [--json]\n"
          "                                           play N levels with a bot (smart, idle, reckless), one summary a\n"
@@ -70,8 +76,40 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, std::string& erro
       auto v = value(a);
       if (!v) return std::nullopt;
       o.bot = std::string(*v);
+      o.botGiven = true;
       if (o.bot != "smart" && o.bot != "idle" && o.bot != "reckless") {
         error = "--bot is one of smart, idle, reckless, not \"" + o.bot + "\"";
+        return std::nullopt;
+      }
+    } else if (a == "--screenshot") {
+      auto v = value(a);
+      if (!v) return std::nullopt;
+      o.screenshots.push_back({std::string(*v), -1});
+    } else if (a == "--at") {
+      auto v = value(a);
+      if (!v) return std::nullopt;
+      double at = 0;
+      std::string s(*v);
+      char* end = nullptr;
+      at = std::strtod(s.c_str(), &end);
+      if (s.empty() || *end || !(at >= 0)) {
+        error = "--at takes game seconds, not \"" + s + "\"";
+        return std::nullopt;
+      }
+      if (o.screenshots.empty() || o.screenshots.back().at >= 0) {
+        error = "--at follows a --screenshot FILE";
+        return std::nullopt;
+      }
+      o.screenshots.back().at = at;
+    } else if (a == "--size") {
+      auto v = value(a);
+      if (!v) return std::nullopt;
+      std::string_view s = *v;
+      size_t x = s.find('x');
+      if (x == std::string_view::npos || !parseNumber(s.substr(0, x), o.width) ||
+          !parseNumber(s.substr(x + 1), o.height) || o.width < 64 || o.height < 64 || o.width > 8192 ||
+          o.height > 8192) {
+        error = "--size takes WIDTHxHEIGHT in points (64 to 8192), not \"" + std::string(s) + "\"";
         return std::nullopt;
       }
     } else if (a == "--json") {
@@ -104,6 +142,13 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, std::string& erro
       return std::nullopt;
     }
   }
+  for (const Options::Screenshot& s : o.screenshots)
+    if (s.at < 0) {
+      error = "--screenshot " + s.file + " needs --at SECONDS";
+      return std::nullopt;
+    }
+  std::stable_sort(o.screenshots.begin(), o.screenshots.end(),
+                   [](const Options::Screenshot& a, const Options::Screenshot& b) { return a.at < b.at; });
   if (o.dataDir.empty()) o.dataDir = DefaultDataDir();
   return o;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace app {
 
@@ -12,6 +13,13 @@ struct Options {
   int frames = 600;         // headless: frames of 1/60 s to run
   int levels = 0;           // headless: levels to play with the bot (0: run frames instead)
   std::string bot = "smart";
+  bool botGiven = false;    // window: a bot plays instead of the player
+  struct Screenshot {
+    std::string file;
+    double at = -1;  // game seconds since launch
+  };
+  std::vector<Screenshot> screenshots;  // window: saved in time order; the program quits after the last
+  int width = 540, height = 960;        // window size in points
   bool json = false;
   std::string dataDir;      // empty: the per-user data folder
   std::string assetsDir;    // empty: the game's own assets

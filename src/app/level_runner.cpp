@@ -40,6 +40,12 @@ std::string LevelSummary::ToText() const {
   return buf;
 }
 
+void CreditWonLevel() {
+  auto& storage = QB::Game::Managers::Managers::Instance()->Storage;
+  storage->SetCoinsAmount(storage->CoinsAmount() + k_LevelReward);
+  storage->SetCurrentLevel(storage->CurrentLevel() + 1);
+}
+
 void LevelRunner::frame() {
   m_Bot.Act();
   engine::Runtime::Current().RunFrame(k_Frame);
@@ -88,8 +94,7 @@ LevelSummary LevelRunner::playOne() {
     // on to the next level.
     double shown = engine::Time::unscaledTime() + QB::Game::Data::GameConfig::Current().Menus.DelayToShowLevelComplete;
     while (engine::Time::unscaledTime() < shown) engine::Runtime::Current().RunFrame(k_Frame);
-    storage->SetCoinsAmount(storage->CoinsAmount() + k_LevelReward);
-    storage->SetCurrentLevel(storage->CurrentLevel() + 1);
+    CreditWonLevel();
   }
   s.coins = storage->CoinsAmount();
   return s;

@@ -21,6 +21,9 @@ struct LevelSummary {
   std::string ToText() const;
 };
 
+// What the completed screen does until it exists: credits the base reward and moves on to the next level.
+void CreditWonLevel();
+
 class LevelRunner {
  public:
   LevelRunner(Bot::Kind bot, bool json) : m_Bot(bot), m_Json(json) {}

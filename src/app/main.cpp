@@ -6,7 +6,9 @@
 #include <nlohmann/json.hpp>
 
 #include "app/command_line.h"
+#include "app/game_setup.h"
 #include "app/level_runner.h"
+#include "app/window_game.h"
 #include "platform/engine/assets.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/random.h"
@@ -15,7 +17,6 @@
 
 namespace {
 
-constexpr const char* k_SceneFile = "scenes/Game.json";
 constexpr int k_ExitDataError = 2;
 
 int dumpPrefs(const app::Options& o) {
@@ -43,21 +44,12 @@ int dumpPrefs(const app::Options& o) {
   return 0;
 }
 
-// Every tuning file is read up front, so a broken one stops the game at launch rather than mid-level.
-void loadTuningAssets() {
-  std::filesystem::path dir = engine::Assets::Root() / "config";
-  std::error_code ec;
-  for (auto& entry : std::filesystem::directory_iterator(dir, ec))
-    if (entry.path().extension() == ".json") engine::Assets::LoadAsset(entry.path().string());
-}
-
-int runGame(const app::Options& o) {
-  // Every run is headless until the window exists: work only a renderer reads may be skipped.
+int runHeadless(const app::Options& o) {
+  // Nothing is drawn: work only a renderer reads may be skipped.
   engine::Application::SetBatchMode(true);
   engine::Random::InitState(o.seed);
   engine::Runtime runtime;
-  loadTuningAssets();
-  engine::LoadScene(k_SceneFile);
+  app::LoadGame();
   if (o.levels > 0) return app::LevelRunner(*app::Bot::Parse(o.bot), o.json).Run(o.levels);
   runtime.RunFrames(o.frames);
   return 0;
@@ -89,11 +81,8 @@ int main(int argc, char** argv) {
   if (!o.assetsDir.empty()) engine::Assets::SetRoot(o.assetsDir);
   engine::Application::SetPersistentDataPath(o.dataDir);
   engine::prefs::PlayerPrefs::Open(std::filesystem::path(o.dataDir) / "prefs.sqlite3");
-  if (o.mode == app::Options::Mode::Window) {
-    std::fprintf(stderr, "crowdsumo: this build has no window yet; running headless (see --help)\n");
-  }
   try {
-    return runGame(o);
+    return o.mode == app::Options::Mode::Window ? app::RunWindow(o) : runHeadless(o);
   } catch (const engine::LoadError& e) {
     std::fprintf(stderr, "crowdsumo: %s\n", e.what());
     return k_ExitDataError;

@@ -50,6 +50,22 @@ void collect(Transform& t, const Rect& parentRect, Canvas* root, render::Camera*
   for (Transform* child : t.children()) collect(*child, own, root, camera, overlay, order, point, drawIndex, out);
 }
 
+// Every enabled graphic below t, in drawing order.
+void collectVisible(Transform& t, Canvas* root, int overlay, int order, int& drawIndex, std::vector<Candidate>& out) {
+  GameObject& go = t.gameObject();
+  if (!go.activeInHierarchy()) return;
+  for (const auto& comp : go.components()) {
+    Component* c = comp.get();
+    if (auto* canvas = dynamic_cast<Canvas*>(c)) {
+      if (!canvas->enabled()) return;
+      if (canvas != root && canvas->overrideSorting()) order = canvas->sortingOrder();
+    } else if (auto* g = dynamic_cast<Graphic*>(c); g && g->enabled()) {
+      out.push_back({RaycastResult{g, root, &go}, {overlay, order, drawIndex++}});
+    }
+  }
+  for (Transform* child : t.children()) collectVisible(*child, root, overlay, order, drawIndex, out);
+}
+
 // The object that handles I for a hit: the hit itself or the nearest ancestor with an enabled handler.
 template <class I>
 GameObject* handlerObject(GameObject* start) {
@@ -113,6 +129,18 @@ std::vector<RaycastResult> EventSystem::RaycastAll(Vector2 point) {
     collect(root->transform(), Rect{}, root, camera, camera ? 0 : 1, root->sortingOrder(), point, drawIndex, found);
   }
   std::stable_sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) { return a.key > b.key; });
+  std::vector<RaycastResult> out;
+  out.reserve(found.size());
+  for (const Candidate& c : found) out.push_back(c.result);
+  return out;
+}
+
+std::vector<RaycastResult> EventSystem::GraphicsInDrawOrder() {
+  std::vector<Candidate> found;
+  int drawIndex = 0;
+  for (Canvas* root : rootCanvases())
+    collectVisible(root->transform(), root, root->eventCamera() ? 0 : 1, root->sortingOrder(), drawIndex, found);
+  std::stable_sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) { return a.key < b.key; });
   std::vector<RaycastResult> out;
   out.reserve(found.size());
   for (const Candidate& c : found) out.push_back(c.result);

@@ -29,6 +29,8 @@ class EventSystem {
 
   // Every raycast-target graphic under a screen point, topmost first.
   std::vector<RaycastResult> RaycastAll(Vector2 screenPoint);
+  // Every enabled graphic of the enabled canvases, bottom first, as the screen shows them.
+  std::vector<RaycastResult> GraphicsInDrawOrder();
   // True when a raycast target lay under that pointer at its last down or up, or it is pressing one.
   bool IsPointerOverGameObject(int pointerId = 0) const;
 

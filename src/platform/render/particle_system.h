@@ -2,6 +2,7 @@
 // A particle effect: bursts of particles with a start colour and colour over life. Headless it keeps its state
 // (playing, start colour, how often it played) so gameplay and tests can see what would be shown.
 #include <string>
+#include <vector>
 
 #include "platform/engine/component.h"
 #include "platform/engine/math.h"
@@ -40,8 +41,13 @@ class ParticleSystem : public Component {
 
   void Reflect(Reflector& r) override;
 
+  static const std::vector<ParticleSystem*>& Enabled();
+  void Internal_SetSlot(size_t slot) { m_Slot = slot; }
+
  protected:
   void Start() override;
+  void OnEnable() override;
+  void OnDisable() override;
 
  private:
   MainModule m_Main;
@@ -51,6 +57,7 @@ class ParticleSystem : public Component {
   bool m_Playing = false;
   double m_StartTime = -1;
   int m_PlayCount = 0;
+  size_t m_Slot = size_t(-1);
 };
 
 }  // namespace engine::render

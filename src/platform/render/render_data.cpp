@@ -25,6 +25,7 @@ Material& Renderer::material() {
 void Renderer::Reflect(Reflector& r) {
   r.Field("m_Materials", m_Materials);
   r.Field("m_CastShadows", m_CastShadows);
+  r.Field("m_BlobShadow", m_BlobShadow);
 }
 
 void MeshRenderer::Reflect(Reflector& r) {
@@ -50,6 +51,10 @@ bool ParticleSystem::isPlaying() const {
   if (!m_Playing) return false;
   return m_Main.loop || !Runtime::HasCurrent() || Time::time() - m_StartTime < m_Main.duration + m_Main.startLifetime;
 }
+
+const std::vector<ParticleSystem*>& ParticleSystem::Enabled() { return EnabledList<ParticleSystem>::All(); }
+void ParticleSystem::OnEnable() { EnabledList<ParticleSystem>::Add(this, m_Slot); }
+void ParticleSystem::OnDisable() { EnabledList<ParticleSystem>::Remove(m_Slot); }
 
 void ParticleSystem::Start() {
   if (m_PlayOnAwake) Play();

@@ -16,12 +16,42 @@ class Renderer : public Component {
   const std::vector<Material>& materials() const { return m_Materials; }
   void SetMaterials(std::vector<Material> m) { m_Materials = std::move(m); }
   bool castShadows() const { return m_CastShadows; }
+  // Radius, in the object's own units, of the soft round shadow drawn under it on the ground; 0 draws none. One per
+  // character or ball (on its body), not per limb.
+  float blobShadow() const { return m_BlobShadow; }
 
   void Reflect(Reflector& r) override;
 
  protected:
   std::vector<Material> m_Materials;
   bool m_CastShadows = true;
+  float m_BlobShadow = 0.f;
+};
+
+// Enabled instances of a class, kept by the instances themselves: the window's renderer walks them every frame and
+// must not search the scene. Removal swaps with the last, so the order is not creation order.
+template <class T>
+class EnabledList {
+ public:
+  static const std::vector<T*>& All() { return list(); }
+  static void Add(T* t, size_t& slot) {
+    slot = list().size();
+    list().push_back(t);
+  }
+  static void Remove(size_t& slot) {
+    auto& l = list();
+    if (slot >= l.size()) return;
+    l[slot] = l.back();
+    l[slot]->Internal_SetSlot(slot);
+    l.pop_back();
+    slot = size_t(-1);
+  }
+
+ private:
+  static std::vector<T*>& list() {
+    static std::vector<T*> s_List;
+    return s_List;
+  }
 };
 
 // A procedural mesh by name ("sphere", "capsule", "cylinder", "box", "disc", "humanoid.body", ...), scaled by the
@@ -32,8 +62,16 @@ class MeshRenderer : public Renderer {
   void SetMesh(std::string mesh) { m_Mesh = std::move(mesh); }
   void Reflect(Reflector& r) override;
 
+  static const std::vector<MeshRenderer*>& Enabled() { return EnabledList<MeshRenderer>::All(); }
+  void Internal_SetSlot(size_t slot) { m_Slot = slot; }
+
+ protected:
+  void OnEnable() override { EnabledList<MeshRenderer>::Add(this, m_Slot); }
+  void OnDisable() override { EnabledList<MeshRenderer>::Remove(m_Slot); }
+
  private:
   std::string m_Mesh = "box";
+  size_t m_Slot = size_t(-1);
 };
 
 // A motion trail behind a moving object: a ribbon time seconds long, widthMultiplier wide, in its material's colour.
@@ -45,9 +83,17 @@ class TrailRenderer : public Renderer {
   void SetWidthMultiplier(float w) { m_WidthMultiplier = w; }
   void Reflect(Reflector& r) override;
 
+  static const std::vector<TrailRenderer*>& Enabled() { return EnabledList<TrailRenderer>::All(); }
+  void Internal_SetSlot(size_t slot) { m_Slot = slot; }
+
+ protected:
+  void OnEnable() override { EnabledList<TrailRenderer>::Add(this, m_Slot); }
+  void OnDisable() override { EnabledList<TrailRenderer>::Remove(m_Slot); }
+
  private:
   float m_Time = 0.3f;
   float m_WidthMultiplier = 1.f;
+  size_t m_Slot = size_t(-1);
 };
 
 }  // namespace engine::render

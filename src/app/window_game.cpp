@@ -1,0 +1,236 @@
+#include "app/window_game.h"
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <optional>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "app/bot.h"
+#include "app/game_setup.h"
+#include "app/level_runner.h"
+#include "core/game_config.h"
+#include "core/game_manager.h"
+#include "game/arena/arena.h"
+#include "game/balls/ball_base.h"
+#include "game/balls/ball_player.h"
+#include "game/characters/character_game.h"
+#include "platform/canvas/input.h"
+#include "platform/canvas/rect_transform.h"
+#include "platform/canvas/screen.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/random.h"
+#include "platform/render/camera.h"
+#include "platform/render/gl/gl_renderer.h"
+#include "platform/render/gl/window.h"
+
+namespace app {
+
+using QB::Game::Characters::CharacterBase;
+using QB::Game::Characters::CharacterGame;
+using QB::Game::Managers::GameManager;
+using QB::Game::Objects::BallBase;
+using TovrinSDKSlim::GameManagerV1::eGameState;
+
+namespace {
+
+constexpr int k_ExitNoWindow = 3;
+constexpr double k_FrameSeconds = 1.0 / 60.0;
+constexpr double k_PauseAfterWin = 1.0;  // real seconds after the reward, before the next level is built
+constexpr double k_PauseAfterLoss = 1.5;
+constexpr double k_BotTapDelay = 0.6;  // the bot's "tap to start", so a watcher sees the level first
+
+const char* typeName(CharacterBase::eType t) {
+  switch (t) {
+    case CharacterBase::eType::Player: return "player";
+    case CharacterBase::eType::Enemy: return "enemy";
+    default: return "other";
+  }
+}
+
+// What a screenshot shows, as data, so a test can check the picture against the game: where each collector and ball
+// is in the world and on the screen (pixels from the top-left, like the PNG), and how big.
+nlohmann::ordered_json describeFrame(const engine::render::gl::FrameStats& stats) {
+  using nlohmann::ordered_json;
+  engine::render::Camera* cam = engine::render::Camera::main();
+  int h = engine::canvas::Screen::height();
+  auto screen = [&](const engine::Vector3& p) {
+    engine::Vector3 s = engine::canvas::WorldToScreenPoint(cam, p);
+    return ordered_json::array({s.x, float(h) - s.y});
+  };
+  auto world = [](const engine::Vector3& p) { return ordered_json::array({p.x, p.y, p.z}); };
+  ordered_json j;
+  j["time"] = engine::Time::time();
+  GameManager* gm = GameManager::Instance();
+  j["state"] = gm ? int(gm->GameState) : -1;
+  j["screen"] = {engine::canvas::Screen::width(), h};
+  if (cam)
+    j["camera"] = {{"position", world(cam->transform().position())}, {"field_of_view", cam->fieldOfView}};
+  ordered_json collectors = ordered_json::array();
+  for (CharacterGame* c : engine::FindObjectsOfType<CharacterGame>(false)) {
+    engine::Vector3 p = c->transform().position();
+    collectors.push_back({{"type", typeName(c->TypeCharacter())},
+                          {"count", c->PickupCount()},
+                          {"scale", c->transform().lossyScale().x},
+                          {"world", world(p)},
+                          {"screen", screen(p)}});
+  }
+  j["collectors"] = collectors;
+  ordered_json balls = ordered_json::array();
+  for (BallBase* b : engine::FindObjectsOfType<BallBase>(false)) {
+    if (b->IsDie()) continue;
+    engine::Vector3 p = b->transform().position();
+    // The ball's silhouette radius on screen: the projected offset of a point one radius to the side.
+    engine::Vector3 side = cam ? cam->transform().right() * b->Radius() : engine::Vector3{b->Radius(), 0, 0};
+    engine::Vector3 a = engine::canvas::WorldToScreenPoint(cam, p), e = engine::canvas::WorldToScreenPoint(cam, p + side);
+    balls.push_back({{"type", typeName(b->TypeCharacter())},
+                     {"radius", b->Radius()},
+                     {"world", world(p)},
+                     {"screen", screen(p)},
+                     {"screen_radius", (engine::Vector2{e.x, e.y} - engine::Vector2{a.x, a.y}).magnitude()}});
+  }
+  j["balls"] = balls;
+  j["render"] = {{"draw_calls", stats.drawCalls},
+                 {"mesh_instances", stats.meshInstances},
+                 {"shadows", stats.shadows},
+                 {"particles", stats.particles},
+                 {"ui_quads", stats.uiQuads},
+                 {"build_ms", stats.buildMs},
+                 {"submit_ms", stats.submitMs}};
+  return j;
+}
+
+// The stand-in for the screens: start on a press, move on after the end of a level.
+class LevelFlow {
+ public:
+  explicit LevelFlow(std::optional<Bot>& bot) : m_Bot(bot) {}
+
+  void BeforeFrame() {
+    GameManager* gm = GameManager::Instance();
+    if (m_Bot && gm && gm->GameState == eGameState::Playing) m_Bot->Act();
+  }
+
+  void AfterFrame() {
+    GameManager* gm = GameManager::Instance();
+    if (!gm) return;
+    double now = engine::Time::unscaledTime();
+    switch (gm->GameState) {
+      case eGameState::Idle:
+        m_Ended = false;
+        if (m_IdleSince < 0) m_IdleSince = now;
+        if (m_Bot ? now - m_IdleSince >= k_BotTapDelay : engine::canvas::Input::GetMouseButtonDown(0)) {
+          m_IdleSince = -1;
+          gm->StartGame();
+        }
+        break;
+      case eGameState::Finished:
+      case eGameState::GameOver:
+      case eGameState::GamePreOver:
+        if (!m_Ended) {
+          m_Ended = true;
+          m_Won = gm->GameState == eGameState::Finished;
+          m_Credited = false;
+          if (m_Bot) m_Bot->Release();
+          double show = m_Won ? QB::Game::Data::GameConfig::Current().Menus.DelayToShowLevelComplete : 0;
+          m_CreditAt = now + show;
+          m_ResetAt = now + show + (m_Won ? k_PauseAfterWin : k_PauseAfterLoss);
+        }
+        if (m_Won && !m_Credited && now >= m_CreditAt) {
+          m_Credited = true;
+          CreditWonLevel();
+        }
+        if (now >= m_ResetAt) {
+          m_Ended = false;
+          gm->ResetGame();
+        }
+        break;
+      default: break;
+    }
+  }
+
+ private:
+  std::optional<Bot>& m_Bot;
+  double m_IdleSince = -1;
+  bool m_Ended = false, m_Won = false, m_Credited = false;
+  double m_CreditAt = 0, m_ResetAt = 0;
+};
+
+bool saveShot(engine::render::gl::Window& window, const engine::render::gl::FrameStats& stats,
+              const std::string& file) {
+  std::string error;
+  if (!window.SaveScreenshot(file, error)) {
+    std::fprintf(stderr, "crowdsumo: %s\n", error.c_str());
+    return false;
+  }
+  std::ofstream meta(file + ".json");
+  meta << describeFrame(stats).dump(2) << "\n";
+  if (!meta) {
+    std::fprintf(stderr, "crowdsumo: cannot write %s.json\n", file.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int RunWindow(const Options& o) {
+  engine::Application::SetBatchMode(false);
+  engine::Random::InitState(o.seed);
+  engine::Runtime runtime;  // first: the window sets the runtime's screen size
+  engine::Application::SetTargetFrameRate(60);
+  engine::render::gl::WindowOptions wo;
+  wo.width = o.width;
+  wo.height = o.height;
+  wo.ignoreInput = o.botGiven;
+  std::string error;
+  auto window = engine::render::gl::Window::Open(wo, error);
+  if (!window) {
+    std::fprintf(stderr,
+                 "crowdsumo: cannot open the game window: %s\n"
+                 "  On a machine without a display, run it on a virtual one:\n"
+                 "    xvfb-run -a -s '-screen 0 1080x1920x24' crowdsumo\n"
+                 "  or let a bot play without a window:\n"
+                 "    crowdsumo --headless --levels 3 --bot smart\n",
+                 error.c_str());
+    return k_ExitNoWindow;
+  }
+
+  engine::render::gl::GLRenderer renderer;
+  runtime.AddSystem(&renderer);
+  LoadGame();
+
+  std::optional<Bot> bot;
+  if (o.botGiven) bot.emplace(*Bot::Parse(o.bot));
+  LevelFlow flow(bot);
+  size_t nextShot = 0;
+  // Screenshots are taken at game times: steps of exactly one 60th then, so the same command shows the same moment
+  // however fast the machine draws.
+  const bool fixedSteps = !o.screenshots.empty();
+  using Clock = std::chrono::steady_clock;
+  auto last = Clock::now();
+  int status = 0;
+  while (!runtime.QuitRequested()) {
+    auto frameStart = Clock::now();
+    if (!window->PumpEvents()) break;
+    double dt = fixedSteps ? k_FrameSeconds : std::chrono::duration<double>(frameStart - last).count();
+    last = frameStart;
+    flow.BeforeFrame();
+    runtime.RunFrame(float(dt));
+    flow.AfterFrame();
+    while (nextShot < o.screenshots.size() && engine::Time::time() + 1e-9 >= o.screenshots[nextShot].at) {
+      if (!saveShot(*window, renderer.lastFrame(), o.screenshots[nextShot].file)) status = 1;
+      ++nextShot;
+    }
+    if (fixedSteps && nextShot == o.screenshots.size()) break;
+    window->Swap();
+    // Without a display that waits for its refresh (virtual displays, vsync off) the loop keeps to 60 frames a second.
+    auto target = frameStart + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(k_FrameSeconds));
+    if (Clock::now() < target) std::this_thread::sleep_until(target);
+  }
+  runtime.RemoveSystem(&renderer);
+  return status;
+}
+
+}  // namespace app

@@ -1,0 +1,38 @@
+#pragma once
+// Draws the scene each frame from the runtime's own data: the main camera, every enabled MeshRenderer (instanced,
+// a draw call per mesh), blob shadows on the ground, particle bursts, trails, then the canvases' images on top.
+// A runtime system: it draws in the frame's render phase, after the camera rig's LateUpdate. Needs the window's
+// OpenGL context to be current for its whole life.
+#include <memory>
+
+#include "platform/engine/runtime.h"
+
+namespace engine::render::gl {
+
+struct FrameStats {
+  int drawCalls = 0;
+  int meshInstances = 0;  // mesh renderers drawn
+  int particles = 0;
+  int shadows = 0;
+  int uiQuads = 0;
+  double buildMs = 0;   // CPU time spent walking the scene and filling the instance, particle, trail and UI arrays
+  // CPU time of the whole render phase: building, uploading and issuing the draws. With a software driver (Mesa's
+  // llvmpipe under Xvfb) it also holds the vertex shading, which that driver runs inside the draw calls.
+  double submitMs = 0;
+};
+
+class GLRenderer final : public System {
+ public:
+  GLRenderer();
+  ~GLRenderer() override;
+  // After every other system's render work (there is none yet), before end-of-frame routines.
+  int Priority() const override { return 1000; }
+  void Render() override;
+  const FrameStats& lastFrame() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> m;
+};
+
+}  // namespace engine::render::gl
