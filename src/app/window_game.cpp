@@ -25,6 +25,7 @@
 #include "platform/render/camera.h"
 #include "platform/render/gl/gl_renderer.h"
 #include "platform/render/gl/window.h"
+#include "platform/services/haptics.h"
 
 namespace app {
 
@@ -157,6 +158,24 @@ class LevelFlow {
   double m_CreditAt = 0, m_ResetAt = 0;
 };
 
+// A phone's tap as a controller's rumble: strength 0..1 and milliseconds by type.
+void rumble(engine::render::gl::Window& window, const engine::services::HapticPlay& play) {
+  using T = engine::services::HapticType;
+  if (!play.alsoRumble) return;
+  switch (play.type) {
+    case T::Selection: window.Rumble(0.2f, 25); break;
+    case T::LightImpact: window.Rumble(0.3f, 40); break;
+    case T::SoftImpact: window.Rumble(0.35f, 60); break;
+    case T::MediumImpact: window.Rumble(0.55f, 60); break;
+    case T::RigidImpact: window.Rumble(0.7f, 40); break;
+    case T::HeavyImpact: window.Rumble(0.9f, 90); break;
+    case T::Success: window.Rumble(0.5f, 80); break;
+    case T::Warning: window.Rumble(0.6f, 100); break;
+    case T::Failure: window.Rumble(0.8f, 150); break;
+    case T::None: break;
+  }
+}
+
 bool saveShot(engine::render::gl::Window& window, const engine::render::gl::FrameStats& stats,
               const std::string& file) {
   std::string error;
@@ -199,6 +218,8 @@ int RunWindow(const Options& o) {
 
   engine::render::gl::GLRenderer renderer;
   runtime.AddSystem(&renderer);
+  engine::services::Haptics::Current().SetBackend(
+      [w = window.get()](const engine::services::HapticPlay& play) { rumble(*w, play); });
   LoadGame();
 
   std::optional<Bot> bot;

@@ -1,10 +1,30 @@
 #include "feel/haptic_manager.h"
 
+#include "core/managers.h"
+#include "core/storage_manager.h"
 #include "platform/engine/type_registry.h"
+#include "platform/services/haptics.h"
 
 namespace TovrinSDKSlim {
 
-void HapticManager::Haptic(HapticTypes i_Type, bool i_DefaultToRegularVibrate, bool i_AlsoRumble) {}
+namespace {
+using engine::services::HapticType;
+// The platform's list mirrors the SDK's value for value, so a cast carries the type across.
+static_assert(int(HapticTypes::LightImpact) == int(HapticType::LightImpact) &&
+              int(HapticTypes::HeavyImpact) == int(HapticType::HeavyImpact) &&
+              int(HapticTypes::None) == int(HapticType::None));
+}  // namespace
+
+void HapticManager::Haptic(HapticTypes i_Type, bool i_DefaultToRegularVibrate, bool i_AlsoRumble) {
+  // IsInstanceNull, not Instance(): a haptic must never create a registry, e.g. while the scene is torn down.
+  using QB::Game::Managers::Managers;
+  if (Managers::IsInstanceNull()) return;
+  Managers* managers = Managers::Instance();
+  if (!managers->IsHapticEnabled) return;
+  auto* storage = managers->Storage.Get();
+  if (!storage || !storage->IsVibrationOn()) return;
+  engine::services::Haptics::Current().Play(static_cast<HapticType>(i_Type), i_DefaultToRegularVibrate, i_AlsoRumble);
+}
 
 }  // namespace TovrinSDKSlim
 

@@ -1,6 +1,6 @@
 #pragma once
-// The SDK's haptic player, held by the manager registry. Playing does nothing yet: the checks of the registry switch
-// and the player's vibration setting, and the platform haptics, come with the haptics work.
+// The SDK's haptic player, held by the manager registry: plays a haptic through the platform's haptics facility when
+// the registry's switch and the player's vibration setting both allow it.
 #include "platform/engine/component.h"
 
 namespace TovrinSDKSlim {
@@ -23,6 +23,8 @@ class HapticManager : public engine::Component {
  public:
   // i_DefaultToRegularVibrate: fall back to a plain vibration where the type is not supported;
   // i_AlsoRumble: also rumble a connected controller.
+  // Nothing plays while no registry is registered, its IsHapticEnabled is off, or vibration is off in the player's
+  // data.
   void Haptic(HapticTypes i_Type, bool i_DefaultToRegularVibrate, bool i_AlsoRumble);
 };
 

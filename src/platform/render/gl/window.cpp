@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -23,6 +24,7 @@ struct Window::Impl {
   SDL_FingerID finger = 0;  // the finger that is pointer 0; later fingers are ignored (one-finger game)
   bool fingerDown = false;
   bool mouseDown = false;
+  std::vector<SDL_GameController*> controllers;
 };
 
 namespace {
@@ -99,6 +101,7 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& 
 
 Window::~Window() {
   if (!m_Impl) return;
+  for (SDL_GameController* c : m_Impl->controllers) SDL_GameControllerClose(c);
   if (m_Impl->context) SDL_GL_DeleteContext(m_Impl->context);
   if (m_Impl->window) SDL_DestroyWindow(m_Impl->window);
   SDL_Quit();
@@ -129,7 +132,16 @@ bool Window::PumpEvents() {
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) updateSize();
         break;
-      case SDL_CONTROLLERDEVICEADDED: SDL_GameControllerOpen(e.cdevice.which); break;
+      case SDL_CONTROLLERDEVICEADDED:
+        if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which)) s.controllers.push_back(c);
+        break;
+      case SDL_CONTROLLERDEVICEREMOVED:
+        std::erase_if(s.controllers, [&](SDL_GameController* c) {
+          if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c)) != e.cdevice.which) return false;
+          SDL_GameControllerClose(c);
+          return true;
+        });
+        break;
       default: break;
     }
     if (m_IgnoreInput) continue;
@@ -174,6 +186,14 @@ bool Window::PumpEvents() {
     }
   }
   return open;
+}
+
+bool Window::Rumble(float strength, int milliseconds) {
+  auto level = Uint16(std::clamp(strength, 0.f, 1.f) * 65535.f);
+  bool any = false;
+  for (SDL_GameController* c : m_Impl->controllers)
+    any |= SDL_GameControllerRumble(c, level, level, Uint32(std::max(milliseconds, 0))) == 0;
+  return any;
 }
 
 void Window::Swap() { SDL_GL_SwapWindow(m_Impl->window); }

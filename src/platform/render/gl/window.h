@@ -31,6 +31,8 @@ class Window {
   int drawableHeight() const { return m_DrawableH; }
   // Writes the frame just drawn (the back buffer, before Swap) as a PNG. False with errno-style reason on failure.
   bool SaveScreenshot(const std::string& path, std::string& error) const;
+  // Rumbles every connected game controller; strength 0..1. False when none is connected.
+  bool Rumble(float strength, int milliseconds);
 
  private:
   Window() = default;
