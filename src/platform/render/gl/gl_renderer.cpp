@@ -129,7 +129,7 @@ void main() {
       float r = length(vObjPos.xz) * 2.0;
       float rim = smoothstep(0.905, 0.915, r) * (1.0 - smoothstep(0.955, 0.965, r));
       base.rgb *= 0.9 + 0.1 * (1.0 - r * r);
-      base.rgb *= 1.0 - 0.035 * step(0.5, fract(r * 5.0));
+      base.rgb *= 1.0 - 0.018 * step(0.5, fract(r * 4.0));
       base.rgb = mix(base.rgb, vec3(1.0), rim * 0.85);
       base.rgb = mix(base.rgb, base.rgb * 0.82, smoothstep(0.975, 0.99, r));
     } else {
