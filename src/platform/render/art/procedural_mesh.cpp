@@ -239,7 +239,7 @@ MeshData groundQuad() {
 // A rounded block: |r / R|^p + |y / H|^p = 1, fuller below the middle, scaled to fill the unit box.
 MeshData body() {
   Builder b;
-  constexpr int k_Rings = 8;
+  constexpr int k_Rings = 6;
   constexpr float k_Power = 2.6f, k_Pear = 0.12f;
   std::vector<Ring> rings;
   float widest = 0;
@@ -262,7 +262,7 @@ MeshData body() {
 MeshData head() {
   Builder b;
   std::vector<Ring> rings;
-  arc(rings, 0, 0.5f, 0.5f, -k_Pi / 2, k_Pi / 2, 8, 0, 1);
+  arc(rings, 0, 0.5f, 0.5f, -k_Pi / 2, k_Pi / 2, 6, 0, 1);
   lathe(b, rings, 12, false);
   return b.Take();
 }
@@ -271,8 +271,8 @@ MeshData head() {
 // templates stretch limbs about four times as long as they are thick: they come out round in the world.
 std::vector<Ring> limbRings(float top, float bottom, float bottomY, float capY) {
   std::vector<Ring> rings;
-  arc(rings, bottomY + capY, bottom, capY, -k_Pi / 2, 0, 4, 0, 0.15f);
-  arc(rings, -capY, top, capY, 0, k_Pi / 2, 4, 0.85f, 1);
+  arc(rings, bottomY + capY, bottom, capY, -k_Pi / 2, 0, 3, 0, 0.15f);
+  arc(rings, -capY, top, capY, 0, k_Pi / 2, 3, 0.85f, 1);
   return rings;
 }
 
@@ -288,7 +288,7 @@ MeshData leg() {
   // The shoe: a dome on a flat sole, longer than wide, its toe forward.
   size_t shoe = b.size();
   std::vector<Ring> rings = {{0, 0, {0, -1}, 0}, {0, 1, {0, -1}, 0}};
-  arc(rings, 0, 1, 1, 0, k_Pi / 2, 3, 0, 1);
+  arc(rings, 0, 1, 1, 0, k_Pi / 2, 2, 0, 1);
   lathe(b, rings, 8, false);
   b.Stretch(shoe, {0.5f, 0.2f, 0.78f}, {0, -1, 0.24f});
   return b.Take();

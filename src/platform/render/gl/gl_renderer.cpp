@@ -149,8 +149,9 @@ void main() {
       }
     }
   }
+  if (kind == 3 && vUv.x > 1.0 - vParams.w) base.rgb = vec3(0.16, 0.16, 0.2);  // a bar's emptied share
   vec3 col;
-  if (kind == 2) {
+  if (kind >= 2) {
     col = base.rgb;
   } else {
     vec3 N = normalize(vNormal);
@@ -301,7 +302,8 @@ struct ParticleSeen {
   uint64_t seenFrame = 0;
 };
 
-enum class eKind { Lit = 0, Ground = 1, Unlit = 2 };
+// Shading by the material's shader name; "bar" is unlit and draws its "_Progress" share (from the right) dark.
+enum class eKind { Lit = 0, Ground = 1, Unlit = 2, Bar = 3 };
 
 // Bilinear resize to the array's layer size; textures are small and built once.
 std::vector<uint8_t> resized(const art::TextureImage& img) {
@@ -510,7 +512,11 @@ void GLRenderer::Impl::gatherMeshes() {
     const Material& mat = r->materials().front();
     const Color& c = mat.color();
     bool clear = c.a < 0.999f;
-    eKind kind = mat.shader() == "ground" ? eKind::Ground : mat.shader() == "unlit" ? eKind::Unlit : eKind::Lit;
+    const std::string& shader = mat.shader();
+    eKind kind = shader == "ground" ? eKind::Ground
+                 : shader == "unlit" ? eKind::Unlit
+                 : shader == "bar"   ? eKind::Bar
+                                     : eKind::Lit;
     auto& batches = clear ? transparent : opaque;
     Batch& batch = batches[r->mesh()];
     batch.mesh = gm;
