@@ -13,6 +13,7 @@
 #include "camera/camera_distance_player.h"
 #include "camera/camera_fov_size.h"
 #include "camera/camera_ui.h"
+#include "camera/virtual_camera_width_fit.h"
 #include "core/game_manager.h"
 #include "game/arena/arena.h"
 #include "game/arena/arena_ground.h"
@@ -269,6 +270,35 @@ TEST_F(ShippedSceneTest, TheBattleRunsTheRigInPhysicsStepsOverTheWholeArenaUntil
   Frames(0.1f);
   EXPECT_EQ(brain->ActiveVirtualCamera(), Shot("Character")) << "the new level's shot";
   EXPECT_FALSE(brain->IsBlending()) << "cut in, not blended from the old level";
+}
+
+TEST_F(ShippedSceneTest, OnAWideScreenTheBattleShotComesCloserSoTheArenaStillFillsTheView) {
+  struct Case {
+    float aspect, fov, scale;
+  };
+  QB::Game::Cameras::VirtualCameraWidthFit fit;  // defaults: tuned on 9:16 at 60 degrees
+  // The plain ratio of view widths with 8% more room; never further away than tuned.
+  for (const Case& c : {Case{0.5625f, 60, 1}, Case{16.f / 9.f, 60, 0.6075f}, Case{1, 60, 0.6075f},
+                        Case{0.4615f, 72.8f, 1}, Case{0.4f, 60, 1}})
+    EXPECT_NEAR(fit.DistanceScale(c.aspect, c.fov), c.scale, 0.002f) << c.aspect << " at " << c.fov;
+
+  Screen::SetResolution(960, 540);
+  auto& game = *QB::Game::Managers::GameManager::Instance();
+  game.StartGame();
+  Frames(0.5f);
+  Arena::Instance()->PickupAllCrowd();
+  VirtualCamera* battle = Shot("Ball");
+  ASSERT_TRUE(RunUntil([&] { return brain->ActiveVirtualCamera() == battle && !brain->IsBlending(); }, 8));
+  const float radius = Arena::Instance()->Ground()->Size() * 0.5f;
+  float lo = 1e9f, hi = -1e9f;
+  for (int deg = 0; deg < 360; deg += 15) {
+    float a = float(deg) * engine::Mathf::Deg2Rad;
+    Vector3 rim = Vector3{std::sin(a), 0, std::cos(a)} * radius;
+    EXPECT_TRUE(Inside(rim, 0.05f)) << deg;
+    lo = std::min(lo, OnScreen(rim).y), hi = std::max(hi, OnScreen(rim).y);
+  }
+  // As tuned for portrait the arena took under half the height of a wide screen.
+  EXPECT_GT((hi - lo) / float(Screen::height()), 0.6f);
 }
 
 }  // namespace

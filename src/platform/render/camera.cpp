@@ -78,7 +78,7 @@ CameraPose VirtualCamera::UpdateState(float dt) {
   switch (Body) {
     case eBody::FramingTransposer: {
       Vector3 point = m_Tracked + m_Framing.m_TrackedObjectOffset;
-      pose.position = point - pose.rotation * Vector3::forward() * m_Framing.m_CameraDistance;
+      pose.position = point - pose.rotation * Vector3::forward() * (m_Framing.m_CameraDistance * m_Framing.m_DistanceScale);
       break;
     }
     case eBody::FollowOffset: {

@@ -55,6 +55,9 @@ class VirtualCamera : public Component {
   struct FramingTransposer {
     float m_CameraDistance = 20;    // world units from the tracked point, back along the view
     Vector3 m_TrackedObjectOffset;  // world axes, added to the followed position (aim above the feet)
+    // Multiplies the distance without touching it (the game fits shots to the screen's shape with it, while other
+    // code tweens m_CameraDistance); 1 as tuned.
+    float m_DistanceScale = 1;
     void Reflect(Reflector& r);
   };
 
