@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/bot.h"
+#include "bench/crowded_assets.h"
 #include "core/game_manager.h"
 #include "game/arena/arena.h"
 #include "game/balls/ball_base.h"
@@ -26,18 +27,6 @@ using TovrinSDKSlim::GameManagerV1::eGameState;
 
 namespace {
 
-// A copy of the game's data with 15 collectors in every level.
-fs::path crowdedAssets() {
-  fs::path dir = fs::temp_directory_path() / ("bench_battle_" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::copy(CROWDSUMO_ASSETS, dir, fs::copy_options::recursive);
-  nlohmann::json j;
-  std::ifstream(dir / "config/GameConfig.json") >> j;
-  j["Levels"]["m_Counts"] = nlohmann::json::array({{{"Min", 15}, {"Max", 15}}});
-  std::ofstream(dir / "config/GameConfig.json") << j.dump(2);
-  return dir;
-}
-
 int liveBalls(const Arena& arena) {
   int n = 0;
   for (const auto& b : arena.Balls())
@@ -48,7 +37,7 @@ int liveBalls(const Arena& arena) {
 }  // namespace
 
 static void BM_BattleFrame15(benchmark::State& state) {
-  fs::path assets = crowdedAssets();
+  fs::path assets = bench::CrowdedAssets("bench_battle", false);
   engine::Assets::ClearCache();
   engine::Assets::SetRoot(assets);
   engine::prefs::PlayerPrefs::UseInMemory();

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/bot.h"
+#include "bench/crowded_assets.h"
 #include "core/game_manager.h"
 #include "platform/engine/assets.h"
 #include "platform/engine/game_object.h"
@@ -20,36 +21,9 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// A copy of the game's data with the level made crowded: 15 collectors and a density for 500 members.
-fs::path crowdedAssets() {
-  fs::path dir = fs::temp_directory_path() / ("bench_crowd_" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::copy(CROWDSUMO_ASSETS, dir, fs::copy_options::recursive);
-  auto patch = [&](const char* file, auto&& edit) {
-    nlohmann::json j;
-    std::ifstream(dir / file) >> j;
-    edit(j);
-    std::ofstream(dir / file) << j.dump(2);
-  };
-  patch("config/GameConfig.json", [](nlohmann::json& j) {
-    j["Levels"]["m_Counts"] = nlohmann::json::array({{{"Min", 15}, {"Max", 15}}});
-    j["GamePlay"]["TimerToBalls"]["Time"] = 600;
-  });
-  // 0.1 x density x pi x 16^2 = 500
-  patch("templates/Level.json", [](nlohmann::json& j) {
-    j["components"][0]["m_CrowdSpawnData"]["m_Density"] = 500 / (0.1 * 3.14159265 * 256);
-    j["components"][0]["m_SpawnData"]["m_SpawnCircleDatas"][0]["Radius"] = 13;
-  });
-  return dir;
-}
-
-}  // namespace
-
 static void BM_CrowdPhaseFrame(benchmark::State& state) {
   engine::Application::SetBatchMode(true);  // as the headless runner: nothing is drawn
-  fs::path assets = crowdedAssets();
+  fs::path assets = bench::CrowdedAssets("bench_crowd", true);
   engine::Assets::ClearCache();
   engine::Assets::SetRoot(assets);
   engine::prefs::PlayerPrefs::UseInMemory();

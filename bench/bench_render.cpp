@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/bot.h"
+#include "bench/crowded_assets.h"
 #include "core/game_manager.h"
 #include "platform/engine/assets.h"
 #include "platform/engine/game_object.h"
@@ -27,28 +28,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path crowdedAssets() {
-  fs::path dir = fs::temp_directory_path() / ("bench_render_" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::copy(CROWDSUMO_ASSETS, dir, fs::copy_options::recursive);
-  auto patch = [&](const char* file, auto&& edit) {
-    nlohmann::json j;
-    std::ifstream(dir / file) >> j;
-    edit(j);
-    std::ofstream(dir / file) << j.dump(2);
-  };
-  patch("config/GameConfig.json", [](nlohmann::json& j) {
-    j["Levels"]["m_Counts"] = nlohmann::json::array({{{"Min", 15}, {"Max", 15}}});
-    j["GamePlay"]["TimerToBalls"]["Time"] = 600;
-  });
-  // 0.1 x density x pi x 16^2 = 500
-  patch("templates/Level.json", [](nlohmann::json& j) {
-    j["components"][0]["m_CrowdSpawnData"]["m_Density"] = 500 / (0.1 * 3.14159265 * 256);
-    j["components"][0]["m_SpawnData"]["m_SpawnCircleDatas"][0]["Radius"] = 13;
-  });
-  return dir;
-}
 
 // Holds the main camera high over the arena after the camera rig has placed it, so the whole crowd is in view.
 class Overview final : public engine::System {
@@ -72,7 +51,7 @@ double peakResidentMb() {
 }  // namespace
 
 static void BM_WindowFrame500(benchmark::State& state) {
-  fs::path assets = crowdedAssets();
+  fs::path assets = bench::CrowdedAssets("bench_render", true);
   engine::Assets::ClearCache();
   engine::Assets::SetRoot(assets);
   engine::prefs::PlayerPrefs::UseInMemory();

@@ -237,17 +237,22 @@ constexpr const char* k_SkyFS = R"(#version 330 core
 in float vY; uniform vec3 uTop; uniform vec3 uBottom; out vec4 oColor;
 void main() { oColor = vec4(mix(uBottom, uTop, smoothstep(0.0, 1.0, vY)), 1.0); })";
 
+// The built-in shaders only fail on a driver without OpenGL 3.3: say so once per shader, with the driver's reason.
+void reportFailure(GLuint id, GLenum status, void (*getiv)(GLuint, GLenum, GLint*),
+                   void (*getLog)(GLuint, GLsizei, GLsizei*, GLchar*), const char* name) {
+  GLint ok = 0;
+  getiv(id, status, &ok);
+  if (ok) return;
+  char log[2048] = {};
+  getLog(id, sizeof log, nullptr, log);
+  std::fprintf(stderr, "crowdsumo: shader %s: %s\n", name, log);
+}
+
 GLuint compile(GLenum type, const char* src, const char* name) {
   GLuint s = glCreateShader(type);
   glShaderSource(s, 1, &src, nullptr);
   glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[2048];
-    glGetShaderInfoLog(s, sizeof log, nullptr, log);
-    std::fprintf(stderr, "crowdsumo: shader %s: %s\n", name, log);
-  }
+  reportFailure(s, GL_COMPILE_STATUS, glGetShaderiv, glGetShaderInfoLog, name);
   return s;
 }
 
@@ -259,13 +264,7 @@ GLuint program(const char* vs, const char* fs, const char* name) {
   glLinkProgram(p);
   glDeleteShader(v);
   glDeleteShader(f);
-  GLint ok = 0;
-  glGetProgramiv(p, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char log[2048];
-    glGetProgramInfoLog(p, sizeof log, nullptr, log);
-    std::fprintf(stderr, "crowdsumo: shader %s: %s\n", name, log);
-  }
+  reportFailure(p, GL_LINK_STATUS, glGetProgramiv, glGetProgramInfoLog, name);
   return p;
 }
 
