@@ -7,7 +7,18 @@ namespace QB::Game::Cameras {
 
 void VirtualCameraFOVController::Start() {
   if (!m_VirtualCamera) m_VirtualCamera = GetComponent<engine::render::VirtualCamera>();
-  if (engine::render::VirtualCamera* v = m_VirtualCamera.Get()) v->FieldOfView = CameraFOVSize::Instance()->GetFov();
+  apply();
+}
+
+void VirtualCameraFOVController::LateUpdate() {
+  if (m_Applied >= 0 && CameraFOVSize::Instance()->GetFov() != m_Applied) apply();
+}
+
+void VirtualCameraFOVController::apply() {
+  engine::render::VirtualCamera* v = m_VirtualCamera.Get();
+  if (!v) return;
+  m_Applied = CameraFOVSize::Instance()->GetFov();
+  v->FieldOfView = m_Applied;
 }
 
 void VirtualCameraFOVController::Reflect(engine::Reflector& r) { r.Field("m_VirtualCamera", m_VirtualCamera); }

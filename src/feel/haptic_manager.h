@@ -29,3 +29,15 @@ class HapticManager : public engine::Component {
 };
 
 }  // namespace TovrinSDKSlim
+
+namespace engine {
+template <>
+struct EnumNames<TovrinSDKSlim::HapticTypes> {
+  static constexpr const char* const k_Names[] = {"Selection",    "Success",     "Warning",
+                                                  "Failure",      "LightImpact", "MediumImpact",
+                                                  "HeavyImpact",  "RigidImpact", "SoftImpact",
+                                                  "None"};
+  static constexpr const char* const* names = k_Names;
+  static constexpr int count = 10;
+};
+}  // namespace engine

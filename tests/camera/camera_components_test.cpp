@@ -98,6 +98,36 @@ TEST_F(FovTest, NarrowScreensWidenTheVerticalAngleAndShotsTakeItWhenTheyStart) {
   }
 }
 
+TEST_F(FovTest, TheBattleSwitchesTheRigToPhysicsStepsOnlyWhenAskedAndTheResetSwitchesItBack) {
+  using eUpdateMethod = CameraBrain::eUpdateMethod;
+  for (bool fixed : {false, true}) {
+    SCOPED_TRACE(fixed);
+    GameObject* rig = Make(std::string(R"({"name": "Rig", "components": [ { "type": "Camera" }, { "type": "CameraBrain" },
+        { "type": "CameraBehaviour", "m_Brain": ".", "m_SetFixedUpdate": )") + (fixed ? "true" : "false") + "} ] }");
+    CameraBrain* brain = rig->GetComponent<CameraBrain>();
+    Frames(1);
+    Arena::OnStartToBall.Raise(nullptr);
+    EXPECT_EQ(brain->UpdateMethod(), fixed ? eUpdateMethod::FixedUpdate : eUpdateMethod::SmartUpdate);
+    TovrinSDKSlim::GameManagerV1::GameManagerBase::OnGameReset.Raise();
+    EXPECT_EQ(brain->UpdateMethod(), eUpdateMethod::SmartUpdate);
+    engine::DestroyImmediate(rig);
+  }
+}
+
+TEST_F(FovTest, ALiveShotFollowsAWindowResizedInTheMiddleOfALevel) {
+  GameObject* shot = Make(R"({"name": "Shot", "components": [ { "type": "VirtualCamera", "FieldOfView": 40 },
+                                                              { "type": "VirtualCameraFOVController" } ] })");
+  Frames(1);
+  VirtualCamera* lens = shot->GetComponent<VirtualCamera>();
+  ASSERT_NEAR(lens->FieldOfView, 60, 1e-3f);
+  lens->FieldOfView = 45;  // the shot's own value stays while the screen keeps its shape
+  Frames(5);
+  EXPECT_EQ(lens->FieldOfView, 45);
+  Screen::SetResolution(1080, 2340);
+  Frames(1);
+  EXPECT_NEAR(lens->FieldOfView, 72.8f, 1e-3f);
+}
+
 TEST_F(FovTest, TheAngleIsWrittenOncePerChangeOfScreenSizeNotEveryFrame) {
   Screen::SetResolution(1080, 2340);
   Frames(1);

@@ -253,6 +253,10 @@ TEST_F(HapticsTest, WithinAFrameTheStrictlyHighestRequestPlaysAlone) {
     c.requests();
     Frame();
     EXPECT_EQ(PlayedTypes(), c.played);
+    for (const HapticPlay& p : Played()) {  // the spawn manager's options: no plain vibration, rumble too
+      EXPECT_FALSE(p.defaultToRegularVibrate);
+      EXPECT_TRUE(p.alsoRumble);
+    }
     Frames(12);  // past the delay before the next case
     EXPECT_EQ(Played().size(), c.played.size()) << "one frame plays at most once";
   }

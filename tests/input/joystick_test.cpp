@@ -166,7 +166,13 @@ TEST_F(JoystickTest, ATapShowsTheJoystickWhereTheFingerWentDownAndRaisesNoDrag) 
   ExpectNear(joystick->KnobPosition(), joystick->CentrePosition(), 0);
   EXPECT_NEAR(joystick->CentrePosition().x, 200 - 270, 0.01f) << "local to the touch area, from its middle";
   EXPECT_NEAR(joystick->CentrePosition().y, 300 - 480, 0.01f);
-  for (int i = 0; i < 12; ++i) Frame();  // the fade-in is 0.15 s
+  // Shown from transparent, then faded in linearly over 0.15 s.
+  EXPECT_LT(joystick->Graphic().m_CircleImage->color().a, 0.5f * 0.2f);
+  for (int i = 0; i < 4; ++i) Frame();
+  float half = joystick->Graphic().m_CircleImage->color().a / 0.5f;
+  EXPECT_GT(half, 0.3f) << "fading, not set at once";
+  EXPECT_LT(half, 0.7f);
+  for (int i = 0; i < 8; ++i) Frame();
   engine::Color circle = joystick->Graphic().m_CircleImage->color();
   engine::Color knob = joystick->Graphic().m_MousePositionImage->color();
   EXPECT_EQ(circle, (engine::Color{1, 0.5f, 0, 0.5f}));

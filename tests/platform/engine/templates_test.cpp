@@ -149,6 +149,8 @@ TEST_F(TemplateTest, EveryLoadErrorNamesFileObjectAndField) {
       {R"({"name": "A", "components": [{"type": "Holder", "m_Points": [{"Count": 1}, {"Scale": true}]}]})",
        "bad.json: A: Holder.m_Points[1].Scale: expected a number"},
       {R"({"name": "A", "components": [{"type": "Holder", "m_Kind": "Huge"}]})", "Holder.m_Kind: unknown value \"Huge\""},
+      {R"({"name": "A", "components": [{"type": "Holder", "m_Kind": 7}]})",
+       "bad.json: A: Holder.m_Kind: enumeration value 7 out of range"},
       {R"({"name": "A", "components": [{"type": "Holder", "m_Tip": "Missing/Tip"}]})",
        "bad.json: A: Holder.m_Tip: no object at \"Missing/Tip\""},
       {R"({"name": "A", "components": [{"type": "Holder", "m_Other": "B"}], "children": [{"name": "B"}]})",

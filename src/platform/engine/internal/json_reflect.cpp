@@ -233,7 +233,11 @@ void JsonReader::FieldEnum(std::string_view name, int& v, const char* const* nam
     Fail(name, "unknown value \"" + s + "\"");
   }
   if (!j->is_number_integer()) Fail(name, "expected an enumeration value, got " + typeName(*j));
-  v = j->get<int>();
+  int value = j->get<int>();
+  // A number for a named enumeration must be one of its values, or the game would act on a value it does not know.
+  if (names && (value < 0 || value >= count))
+    Fail(name, "enumeration value " + std::to_string(value) + " out of range 0.." + std::to_string(count - 1));
+  v = value;
 }
 
 void JsonReader::FieldRef(std::string_view name, RefSlot& slot) {
