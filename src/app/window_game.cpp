@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -22,6 +23,7 @@
 #include "platform/canvas/screen.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/random.h"
+#include "platform/audio/audio_system.h"
 #include "platform/render/camera.h"
 #include "platform/render/gl/gl_renderer.h"
 #include "platform/render/gl/window.h"
@@ -196,8 +198,13 @@ bool saveShot(engine::render::gl::Window& window, const engine::render::gl::Fram
 
 int RunWindow(const Options& o) {
   engine::Application::SetBatchMode(false);
+  engine::audio::AudioSystem::SetDevice(engine::audio::AudioSystem::eDevice::Real);  // SDL's dummy one without a device
   engine::Random::InitState(o.seed);
-  engine::Runtime runtime;  // first: the window sets the runtime's screen size
+  // Made before the window (which sets the runtime's screen size) and ended before it, so nothing of the game
+  // outlives SDL.
+  std::optional<engine::Runtime> runtimeHolder;
+  runtimeHolder.emplace();
+  engine::Runtime& runtime = *runtimeHolder;
   engine::Application::SetTargetFrameRate(60);
   engine::render::gl::WindowOptions wo;
   wo.width = o.width;
@@ -216,8 +223,8 @@ int RunWindow(const Options& o) {
     return k_ExitNoWindow;
   }
 
-  engine::render::gl::GLRenderer renderer;
-  runtime.AddSystem(&renderer);
+  auto renderer = std::make_unique<engine::render::gl::GLRenderer>();
+  runtime.AddSystem(renderer.get());
   engine::services::Haptics::Current().SetBackend(
       [w = window.get()](const engine::services::HapticPlay& play) { rumble(*w, play); });
   LoadGame();
@@ -241,7 +248,7 @@ int RunWindow(const Options& o) {
     runtime.RunFrame(float(dt));
     flow.AfterFrame();
     while (nextShot < o.screenshots.size() && engine::Time::time() + 1e-9 >= o.screenshots[nextShot].at) {
-      if (!saveShot(*window, renderer.lastFrame(), o.screenshots[nextShot].file)) status = 1;
+      if (!saveShot(*window, renderer->lastFrame(), o.screenshots[nextShot].file)) status = 1;
       ++nextShot;
     }
     if (fixedSteps && nextShot == o.screenshots.size()) break;
@@ -250,7 +257,9 @@ int RunWindow(const Options& o) {
     auto target = frameStart + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(k_FrameSeconds));
     if (Clock::now() < target) std::this_thread::sleep_until(target);
   }
-  runtime.RemoveSystem(&renderer);
+  runtime.RemoveSystem(renderer.get());
+  runtimeHolder.reset();
+  renderer.reset();  // its GL objects go with the context, which the window holds
   return status;
 }
 

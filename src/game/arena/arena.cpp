@@ -14,6 +14,7 @@
 #include "platform/engine/random.h"
 #include "platform/render/camera.h"
 #include "platform/tween/tween.h"
+#include "ui/input_manager.h"
 
 namespace QB::Game::Objects {
 
@@ -112,6 +113,7 @@ void Arena::OnEnable() {
   GameManagerBase::OnLevelFailed.Add(this, &Arena::levelFailedCallback);
   GameManagerBase::OnLevelFailedNoContinue.Add(this, &Arena::levelFailedCallback);
   Managers::TimerToBattleManager::OnTimerCompleted.Add(this, &Arena::timerCompletedCallback);
+  TovrinSDKSlim::InputManager::OnPickupAllDebug.Add(this, &Arena::pickupAllDebugCallback);
 }
 
 void Arena::OnDisable() {
@@ -123,6 +125,7 @@ void Arena::OnDisable() {
   GameManagerBase::OnLevelFailed.Remove(this, &Arena::levelFailedCallback);
   GameManagerBase::OnLevelFailedNoContinue.Remove(this, &Arena::levelFailedCallback);
   Managers::TimerToBattleManager::OnTimerCompleted.Remove(this, &Arena::timerCompletedCallback);
+  TovrinSDKSlim::InputManager::OnPickupAllDebug.Remove(this, &Arena::pickupAllDebugCallback);
 }
 
 void Arena::Start() {
@@ -220,6 +223,7 @@ void Arena::pickupedCallback(CharacterPickup* i_Pickup) {
 void Arena::characterDieCallback(CharacterBase* i_Character) { updateProgression(); }
 
 void Arena::timerCompletedCallback() { PickupAllCrowd(); }
+void Arena::pickupAllDebugCallback() { PickupAllCrowd(); }
 
 void Arena::PickupAllCrowd() {
   if (IsCompleted()) return;

@@ -142,6 +142,7 @@ class Arena : public engine::Component {
   void levelCompletedCallback();
   void levelFailedCallback();
   void timerCompletedCallback();
+  void pickupAllDebugCallback();
 
   inline static engine::Ref<Arena> s_Instance;
 

@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "platform/canvas/canvas.h"
+#include "platform/canvas/canvas_group.h"
 #include "platform/canvas/graphic.h"
 #include "platform/canvas/rect_transform.h"
 #include "platform/engine/game_object.h"
@@ -21,7 +22,7 @@ struct Candidate {
 // Depth first in drawing order. parentRect is the rectangle of t's parent, passed down so no element walks up its
 // ancestors again to find its own.
 void collect(Transform& t, const Rect& parentRect, Canvas* root, render::Camera* camera, int overlay, int order,
-             Vector2 point, int& drawIndex, std::vector<Candidate>& out) {
+             bool blocks, Vector2 point, int& drawIndex, std::vector<Candidate>& out) {
   GameObject& go = t.gameObject();
   if (!go.activeInHierarchy()) return;
   Canvas* canvas = nullptr;
@@ -31,7 +32,17 @@ void collect(Transform& t, const Rect& parentRect, Canvas* root, render::Camera*
     Component* c = comp.get();
     if (!rt && (rt = dynamic_cast<RectTransform*>(c))) continue;
     if (!canvas && (canvas = dynamic_cast<Canvas*>(c))) continue;
+    if (auto* group = dynamic_cast<CanvasGroup*>(c)) {
+      if (group->enabled())
+        blocks = group->ignoreParentGroups() ? group->blocksRaycasts() : blocks && group->blocksRaycasts();
+      continue;
+    }
     if (auto* g = dynamic_cast<Graphic*>(c); g && g->enabled() && g->raycastTarget()) graphics.push_back(g);
+  }
+  // Passed-through graphics still take their place in the drawing order.
+  if (!blocks) {
+    drawIndex += int(graphics.size());
+    graphics.clear();
   }
   if (canvas) {
     if (!canvas->enabled()) return;
@@ -47,23 +58,28 @@ void collect(Transform& t, const Rect& parentRect, Canvas* root, render::Camera*
     int index = drawIndex++;
     if (hit) out.push_back({RaycastResult{g, root, &go}, {overlay, order, index}});
   }
-  for (Transform* child : t.children()) collect(*child, own, root, camera, overlay, order, point, drawIndex, out);
+  for (Transform* child : t.children())
+    collect(*child, own, root, camera, overlay, order, blocks, point, drawIndex, out);
 }
 
 // Every enabled graphic below t, in drawing order.
-void collectVisible(Transform& t, Canvas* root, int overlay, int order, int& drawIndex, std::vector<Candidate>& out) {
+void collectVisible(Transform& t, Canvas* root, int overlay, int order, float alpha, int& drawIndex,
+                    std::vector<Candidate>& out) {
   GameObject& go = t.gameObject();
   if (!go.activeInHierarchy()) return;
+  // The group's alpha counts for every graphic of its object, whichever component comes first.
+  if (CanvasGroup* group = go.GetComponent<CanvasGroup>(); group && group->enabled())
+    alpha = group->ignoreParentGroups() ? group->alpha() : alpha * group->alpha();
   for (const auto& comp : go.components()) {
     Component* c = comp.get();
     if (auto* canvas = dynamic_cast<Canvas*>(c)) {
       if (!canvas->enabled()) return;
       if (canvas != root && canvas->overrideSorting()) order = canvas->sortingOrder();
     } else if (auto* g = dynamic_cast<Graphic*>(c); g && g->enabled()) {
-      out.push_back({RaycastResult{g, root, &go}, {overlay, order, drawIndex++}});
+      out.push_back({RaycastResult{g, root, &go, alpha}, {overlay, order, drawIndex++}});
     }
   }
-  for (Transform* child : t.children()) collectVisible(*child, root, overlay, order, drawIndex, out);
+  for (Transform* child : t.children()) collectVisible(*child, root, overlay, order, alpha, drawIndex, out);
 }
 
 // The object that handles I for a hit: the hit itself or the nearest ancestor with an enabled handler.
@@ -126,7 +142,8 @@ std::vector<RaycastResult> EventSystem::RaycastAll(Vector2 point) {
   int drawIndex = 0;
   for (Canvas* root : rootCanvases()) {
     render::Camera* camera = root->eventCamera();
-    collect(root->transform(), Rect{}, root, camera, camera ? 0 : 1, root->sortingOrder(), point, drawIndex, found);
+    collect(root->transform(), Rect{}, root, camera, camera ? 0 : 1, root->sortingOrder(), true, point, drawIndex,
+            found);
   }
   std::stable_sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) { return a.key > b.key; });
   std::vector<RaycastResult> out;
@@ -139,7 +156,7 @@ std::vector<RaycastResult> EventSystem::GraphicsInDrawOrder() {
   std::vector<Candidate> found;
   int drawIndex = 0;
   for (Canvas* root : rootCanvases())
-    collectVisible(root->transform(), root, root->eventCamera() ? 0 : 1, root->sortingOrder(), drawIndex, found);
+    collectVisible(root->transform(), root, root->eventCamera() ? 0 : 1, root->sortingOrder(), 1.f, drawIndex, found);
   std::stable_sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) { return a.key < b.key; });
   std::vector<RaycastResult> out;
   out.reserve(found.size());

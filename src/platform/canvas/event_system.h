@@ -17,6 +17,7 @@ struct RaycastResult {
   Graphic* graphic = nullptr;
   Canvas* canvas = nullptr;  // the root canvas it belongs to
   GameObject* gameObject = nullptr;
+  float alpha = 1;  // of the canvas groups above it (GraphicsInDrawOrder only)
 };
 
 class EventSystem {
@@ -27,7 +28,8 @@ class EventSystem {
   int pixelDragThreshold() const { return m_DragThreshold; }
   void SetPixelDragThreshold(int pixels) { m_DragThreshold = pixels < 0 ? 0 : pixels; }
 
-  // Every raycast-target graphic under a screen point, topmost first.
+  // Every raycast-target graphic under a screen point, topmost first; graphics below a CanvasGroup that does not
+  // block raycasts are passed through.
   std::vector<RaycastResult> RaycastAll(Vector2 screenPoint);
   // Every enabled graphic of the enabled canvases, bottom first, as the screen shows them.
   std::vector<RaycastResult> GraphicsInDrawOrder();

@@ -380,15 +380,88 @@ TextureImage ground() {
   return c.Finish();
 }
 
+// Rounded rectangle of half-size h centred on c with corner radius r.
+float roundedBox(P p, P c, P h, float r) {
+  P q{std::fabs(p.x - c.x) - h.x + r, std::fabs(p.y - c.y) - h.y + r};
+  P outside{std::max(q.x, 0.f), std::max(q.y, 0.f)};
+  return outside.magnitude() + std::min(std::max(q.x, q.y), 0.f) - r;
+}
+
+// A five-pointed star with its points at radius R and its inner corners at radius r, point up.
+float star(P p, P c, float R, float r) {
+  float best = 1e9f;
+  bool inside = false;
+  P pts[10];
+  for (int i = 0; i < 10; ++i) {
+    float a = -Mathf::PI * 0.5f + float(i) * Mathf::PI / 5.f;
+    float rad = i % 2 ? r : R;
+    pts[i] = c + P{std::cos(a), std::sin(a)} * rad;
+  }
+  for (int i = 0, j = 9; i < 10; j = i++) {
+    P a = pts[j], b = pts[i];
+    best = std::min(best, segment(p, a, b, 0));
+    if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) inside = !inside;
+  }
+  return inside ? -best : best;
+}
+
+// A white rounded panel; its corners (radius 56 of 256) stay whole when the panel is drawn sliced.
+TextureImage panel() {
+  Canvas c(256);
+  c.Fill([](P p) { return roundedBox(p, {128, 128}, {127, 127}, 56); }, k_White);
+  return c.Finish();
+}
+
+// The same outline only, 14 wide, for frames and the pressed look of buttons.
+TextureImage panelFrame() {
+  Canvas c(256);
+  c.Fill([](P p) { return std::fabs(roundedBox(p, {128, 128}, {120, 120}, 49)) - 7; }, k_White);
+  return c.Finish();
+}
+
+TextureImage starShape() {
+  Canvas c(256);
+  c.Fill([](P p) { return star(p, {128, 136}, 124, 52) + 4; }, k_White);
+  return c.Finish();
+}
+
+// A gold coin with a darker rim and a raised star.
+TextureImage coin() {
+  Canvas c(256);
+  c.Fill([](P p) { return circle(p, {128, 128}, 124); }, hex(0xE09A12));
+  c.Fill([](P p) { return circle(p, {128, 122}, 108); }, hex(0xFFC928));
+  c.Fill([](P p) { return std::fabs(circle(p, {128, 122}, 92)) - 4; }, hex(0xF0A91A));
+  c.Fill([](P p) { return star(p, {128, 128}, 62, 27) + 3; }, hex(0xFFE680));
+  return c.Finish();
+}
+
+// A settings cog: eight teeth around a ring, white.
+TextureImage cog() {
+  Canvas c(256);
+  c.Fill(
+      [](P p) {
+        float body = circle(p, {128, 128}, 86);
+        for (int i = 0; i < 8; ++i) {
+          float a = float(i) * Mathf::PI / 4.f;
+          P d{std::cos(a), std::sin(a)};
+          body = std::min(body, segment(p, P{128, 128} + d * 70, P{128, 128} + d * 104, 17));
+        }
+        return intersect(body, -circle(p, {128, 128}, 38));
+      },
+      k_White);
+  return c.Finish();
+}
+
 struct Entry {
   const char* name;
   TextureImage (*build)();
 };
 
 constexpr Entry k_Textures[] = {
-    {"emoji.happy", happy}, {"emoji.angry", angry}, {"emoji.dead", dead}, {"emoji.cry", cry},
-    {"circle", disc},       {"ring", ring},         {"blob", blob},       {"particle", particle},
-    {"marker", marker},     {"arrow", arrow},       {"ground", ground},
+    {"emoji.happy", happy}, {"emoji.angry", angry}, {"emoji.dead", dead},        {"emoji.cry", cry},  {"circle", disc},
+    {"ring", ring},         {"blob", blob},         {"particle", particle},      {"marker", marker},  {"arrow", arrow},
+    {"ground", ground},     {"panel", panel},       {"panel.frame", panelFrame}, {"star", starShape}, {"coin", coin},
+    {"icon.settings", cog},
 };
 
 }  // namespace

@@ -9,6 +9,9 @@
 // - "marker": the hammer's target on the ground, in its own reds (draw it with a white material colour).
 // - "arrow": white, pointing to the top of the image. "ground": opaque, tileable, light grey around white, to
 //   multiply over the arena's colour.
+// - Interface sprites, white for tinting unless said: "panel" (rounded rectangle, corner radius 56, for sliced
+//   drawing; see sprite_info.h), "panel.frame" (its outline only), "star", "coin" (in its own golds),
+//   "icon.settings" (a cog).
 #include <cstdint>
 #include <string>
 #include <string_view>

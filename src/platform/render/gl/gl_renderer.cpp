@@ -12,7 +12,9 @@
 
 #include "platform/canvas/canvas.h"
 #include "platform/canvas/event_system.h"
+#include "platform/canvas/font.h"
 #include "platform/canvas/image.h"
+#include "platform/canvas/text.h"
 #include "platform/canvas/rect_transform.h"
 #include "platform/canvas/screen.h"
 #include "platform/engine/game_object.h"
@@ -207,22 +209,39 @@ constexpr const char* k_TrailFS = R"(#version 330 core
 in vec4 vColor; out vec4 oColor;
 void main() { oColor = vColor; })";
 
-// Screen pixels, y up, in the canvas's own draw order.
+// Screen pixels, y up, in the canvas's own draw order. aUvLayer.z picks the source: a layer of the texture array, -1
+// none (a plain colour), -2 the glyph atlas, whose distances give the face below 0.5 and the outline down to aEdge.
 constexpr const char* k_UiVS = R"(#version 330 core
 layout(location=0) in vec2 aPos;
 layout(location=1) in vec3 aUvLayer;
 layout(location=2) in vec4 aColor;
+layout(location=3) in vec4 aOutline;
+layout(location=4) in float aEdge;
 uniform vec2 uScreen;
-out vec3 vUv; out vec4 vColor;
-void main() { vUv = aUvLayer; vColor = aColor; gl_Position = vec4(aPos / uScreen * 2.0 - 1.0, 0.0, 1.0); })";
+out vec3 vUv; out vec4 vColor; out vec4 vOutline; out float vEdge;
+void main() {
+  vUv = aUvLayer; vColor = aColor; vOutline = aOutline; vEdge = aEdge;
+  gl_Position = vec4(aPos / uScreen * 2.0 - 1.0, 0.0, 1.0);
+})";
 
 constexpr const char* k_UiFS = R"(#version 330 core
-in vec3 vUv; in vec4 vColor;
+in vec3 vUv; in vec4 vColor; in vec4 vOutline; in float vEdge;
 uniform sampler2DArray uTex;
+uniform sampler2D uGlyphs;
 out vec4 oColor;
 void main() {
-  vec4 t = vUv.z < 0.0 ? vec4(1.0) : texture(uTex, vec3(vUv.xy, vUv.z));
-  oColor = vColor * t;
+  if (vUv.z > -1.5) {
+    vec4 t = vUv.z < 0.0 ? vec4(1.0) : texture(uTex, vUv);
+    oColor = vColor * t;
+    return;
+  }
+  float d = texture(uGlyphs, vUv.xy).r;
+  float w = max(fwidth(d) * 0.75, 1e-3);
+  float face = smoothstep(0.5 - w, 0.5 + w, d);
+  float outline = smoothstep(vEdge - w, vEdge + w, d) * (1.0 - face) * vOutline.a;
+  float a = face * vColor.a + outline;
+  if (a < 0.004) discard;
+  oColor = vec4((vColor.rgb * face * vColor.a + vOutline.rgb * outline) / a, a);
 })";
 
 constexpr const char* k_SkyVS = R"(#version 330 core
@@ -272,6 +291,7 @@ GLuint program(const char* vs, const char* fs, const char* name) {
 
 constexpr int k_TexSize = 256;  // every texture becomes a layer of one array of this size
 constexpr int k_InstanceFloats = 28;  // mat4, colour, params, inverse scale
+constexpr int k_UiFloats = 14;        // position, uv and source, colour, outline colour, outline edge
 
 struct GpuMesh {
   GLuint vao = 0, vbo = 0, ibo = 0;
@@ -326,8 +346,9 @@ std::vector<uint8_t> resized(const art::TextureImage& img) {
 
 struct GLRenderer::Impl {
   GLuint meshProgram = 0, spriteProgram = 0, trailProgram = 0, uiProgram = 0, skyProgram = 0;
-  GLuint textures = 0;
+  GLuint textures = 0, glyphs = 0;
   std::unordered_map<std::string, int> layers;
+  std::vector<canvas::UIVertex> uiMesh;
   std::unordered_map<std::string, GpuMesh> meshes;
   struct SpriteBuffer {
     GLuint vao = 0, vbo = 0;
@@ -366,6 +387,7 @@ struct GLRenderer::Impl {
   }
   const GpuMesh* mesh(const std::string& name);
   void loadTextures();
+  void loadGlyphs();
   void makeBuffers();
   bool visible(const Vector3& center, float radius) const;
   void gatherMeshes();
@@ -435,6 +457,23 @@ void GLRenderer::Impl::loadTextures() {
   glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
 
+// One single-channel texture beside the array: the text of the whole interface shares it and the sprites' array, so
+// the interface stays one draw call.
+void GLRenderer::Impl::loadGlyphs() {
+  const canvas::FontAtlas& atlas = canvas::FontAtlas::Default();
+  glGenTextures(1, &glyphs);
+  glBindTexture(GL_TEXTURE_2D, glyphs);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, atlas.width(), atlas.height(), 0, GL_RED, GL_UNSIGNED_BYTE,
+               atlas.pixels().data());
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  // No mipmaps: distances average badly, and a glyph is never drawn much below the bake size.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
 void GLRenderer::Impl::makeBuffers() {
   glGenVertexArrays(1, &emptyVao);
 
@@ -467,12 +506,12 @@ void GLRenderer::Impl::makeBuffers() {
   glBindVertexArray(uiVao);
   glGenBuffers(1, &uiVbo);
   glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 9 * sizeof(float), (void*)0);
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 9 * sizeof(float), (void*)(2 * sizeof(float)));
-  glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, 9 * sizeof(float), (void*)(5 * sizeof(float)));
+  const GLsizei uiStride = k_UiFloats * sizeof(float);
+  const int uiSizes[] = {2, 3, 4, 4, 1};
+  for (int i = 0, at = 0; i < 5; at += uiSizes[i++]) {
+    glEnableVertexAttribArray(GLuint(i));
+    glVertexAttribPointer(GLuint(i), uiSizes[i], GL_FLOAT, GL_FALSE, uiStride, (void*)(size_t(at) * sizeof(float)));
+  }
   glBindVertexArray(0);
 }
 
@@ -639,26 +678,30 @@ void GLRenderer::Impl::buildUi() {
   stats.uiQuads = 0;
   if (!Runtime::Current().FindService<canvas::EventSystem>()) return;
   for (const canvas::RaycastResult& item : canvas::EventSystem::current().GraphicsInDrawOrder()) {
-    auto* image = dynamic_cast<canvas::Image*>(item.graphic);
-    if (!image) continue;
-    Color c = image->color();
-    if (c.a <= 0.001f) continue;
-    canvas::RectTransform* rt = image->rectTransform();
-    if (!rt) continue;
+    canvas::Graphic* graphic = item.graphic;
+    Color tint = canvas::Multiply(graphic->tintColor(), Color{1, 1, 1, item.alpha});
+    if (tint.a <= 0.001f || graphic->color().a * tint.a <= 0.001f) continue;
+    float source = -1;
+    if (dynamic_cast<canvas::Text*>(graphic)) {
+      source = -2;
+    } else if (auto* image = dynamic_cast<canvas::Image*>(graphic); image && !image->sprite().empty()) {
+      source = float(layer(image->sprite()));
+    }
+    uiMesh.clear();
+    graphic->PopulateMesh(uiMesh);
+    if (uiMesh.empty()) continue;
     render::Camera* cam = item.canvas ? item.canvas->eventCamera() : nullptr;
-    std::array<Vector3, 4> corners = rt->GetWorldCorners();  // bottom-left, top-left, top-right, bottom-right
-    Vector2 px[4];
-    for (int i = 0; i < 4; ++i) {
-      Vector3 s = canvas::WorldToScreenPoint(cam, corners[i]);
-      px[i] = {s.x, s.y};
+    const Transform& t = graphic->transform();
+    for (const canvas::UIVertex& v : uiMesh) {
+      Vector3 s = canvas::WorldToScreenPoint(cam, t.TransformPoint({v.position.x, v.position.y, 0}));
+      Color c = canvas::Multiply(v.color, tint);
+      Color o = canvas::Multiply(v.outlineColor, tint);
+      // Texture rows start at the top; glyph uvs already count from there.
+      float texV = source == -2 ? v.uv.y : 1 - v.uv.y;
+      float f[k_UiFloats] = {s.x, s.y, v.uv.x, texV, source, c.r, c.g, c.b, c.a, o.r, o.g, o.b, o.a, v.outlineEdge};
+      uiVerts.insert(uiVerts.end(), f, f + k_UiFloats);
     }
-    float lay = image->sprite().empty() ? -1.f : float(layer(image->sprite()));
-    Vector2 uv[4] = {{0, 1}, {0, 0}, {1, 0}, {1, 1}};  // texture rows start at the top
-    for (int idx : {0, 1, 2, 0, 2, 3}) {
-      float v[9] = {px[idx].x, px[idx].y, uv[idx].x, uv[idx].y, lay, c.r, c.g, c.b, c.a};
-      uiVerts.insert(uiVerts.end(), v, v + 9);
-    }
-    ++stats.uiQuads;
+    stats.uiQuads += int(uiMesh.size() / 6);
   }
 }
 
@@ -684,11 +727,14 @@ GLRenderer::GLRenderer() : m(std::make_unique<Impl>()) {
   m->skyProgram = program(k_SkyVS, k_SkyFS, "sky");
   m->makeBuffers();
   m->loadTextures();
+  m->loadGlyphs();
 }
 
 GLRenderer::~GLRenderer() = default;
 
-const FrameStats& GLRenderer::lastFrame() const { return m->stats; }
+const FrameStats& GLRenderer::lastFrame() const {
+  return m->stats;
+}
 
 void GLRenderer::Render() {
   auto started = std::chrono::steady_clock::now();
@@ -805,12 +851,16 @@ void GLRenderer::Render() {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glUseProgram(s.uiProgram);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, s.glyphs);
+    glActiveTexture(GL_TEXTURE0);
     glUniform1i(glGetUniformLocation(s.uiProgram, "uTex"), 0);
+    glUniform1i(glGetUniformLocation(s.uiProgram, "uGlyphs"), 1);
     glUniform2f(glGetUniformLocation(s.uiProgram, "uScreen"), float(w), float(h));
     glBindVertexArray(s.uiVao);
     glBindBuffer(GL_ARRAY_BUFFER, s.uiVbo);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(s.uiVerts.size() * sizeof(float)), s.uiVerts.data(), GL_STREAM_DRAW);
-    glDrawArrays(GL_TRIANGLES, 0, GLsizei(s.uiVerts.size() / 9));
+    glDrawArrays(GL_TRIANGLES, 0, GLsizei(s.uiVerts.size() / k_UiFloats));
     ++s.stats.drawCalls;
   }
   glBindVertexArray(0);

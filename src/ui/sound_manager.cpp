@@ -1,0 +1,3 @@
+#include "ui/sound_manager.h"
+
+ENGINE_REGISTER_COMPONENT(QB::Game::Managers::SoundManager);
