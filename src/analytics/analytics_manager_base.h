@@ -1,6 +1,8 @@
 #pragma once
 // Analytics: the level hooks the game manager calls and the services' ready notification. For now the hooks do
 // nothing; the event catalogue and the measurement clients come with the analytics subsystem.
+#include <string>
+
 #include "core/singleton.h"
 #include "platform/engine/event.h"
 
@@ -20,6 +22,12 @@ class AnalyticsManagerBase : public Singleton<QB::Game::Managers::AnalyticsManag
   virtual void LevelCompleted() {}
   virtual void LevelFailed() {}
   virtual void LevelContinued() {}
+
+  // The player's answer to the rate-us popup ("Later", "No", "Yes"; with the stars for "Yes"), and a plain event with
+  // a label and a value text. Sent nowhere until the measurement clients exist.
+  virtual void LogRateUsEvent(const std::string& i_RateUsResult) {}
+  virtual void LogRateUsEvent(const std::string& i_RateUsResult, int i_NumberOfStars) {}
+  virtual void LogEvent(const std::string& i_Name, const std::string& i_Label, const std::string& i_Value) {}
 };
 
 }  // namespace TovrinSDKSlim

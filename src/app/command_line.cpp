@@ -27,6 +27,9 @@ const char* Usage() {
          "  crowdsumo --headless --levels N [--bot KIND] [--json]\n"
          "                                           play N levels with a bot (smart, idle, reckless), one summary a\n"
          "                                           line; --json makes each line a JSON object\n"
+         "  crowdsumo --headless --ui-dump --at SECONDS\n"
+         "                                           print the open screens and every visible text and button with\n"
+         "                                           its screen rectangle at that game time, as JSON\n"
          "  crowdsumo prefs dump                     print every stored preference as one JSON object a line\n"
          "options:\n"
          "  --data-dir DIR   the player's data folder (default: $XDG_DATA_HOME/crowdsumo)\n"
@@ -96,11 +99,14 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, std::string& erro
         error = "--at takes game seconds, not \"" + s + "\"";
         return std::nullopt;
       }
-      if (o.screenshots.empty() || o.screenshots.back().at >= 0) {
-        error = "--at follows a --screenshot FILE";
+      if (!o.screenshots.empty() && o.screenshots.back().at < 0) {
+        o.screenshots.back().at = at;
+      } else if (o.uiDumpAt < 0) {
+        o.uiDumpAt = at;
+      } else {
+        error = "--at follows a --screenshot FILE, or is the time of --ui-dump (once)";
         return std::nullopt;
       }
-      o.screenshots.back().at = at;
     } else if (a == "--size") {
       auto v = value(a);
       if (!v) return std::nullopt;
@@ -112,6 +118,8 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, std::string& erro
         error = "--size takes WIDTHxHEIGHT in points (64 to 8192), not \"" + std::string(s) + "\"";
         return std::nullopt;
       }
+    } else if (a == "--ui-dump") {
+      o.uiDump = true;
     } else if (a == "--json") {
       o.json = true;
     } else if (a == "--seed") {
@@ -141,6 +149,14 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, std::string& erro
       error = "unknown argument \"" + std::string(a) + "\"";
       return std::nullopt;
     }
+  }
+  if (o.uiDump && (o.mode != Options::Mode::Headless || o.uiDumpAt < 0)) {
+    error = "--ui-dump runs with --headless and needs --at SECONDS";
+    return std::nullopt;
+  }
+  if (!o.uiDump && o.uiDumpAt >= 0) {
+    error = "--at follows a --screenshot FILE or goes with --ui-dump";
+    return std::nullopt;
   }
   for (const Options::Screenshot& s : o.screenshots)
     if (s.at < 0) {

@@ -20,6 +20,8 @@ struct Options {
   };
   std::vector<Screenshot> screenshots;  // window: saved in time order; the program quits after the last
   int width = 540, height = 960;        // window size in points
+  bool uiDump = false;                  // headless: print the interface at uiDumpAt game seconds, then quit
+  double uiDumpAt = -1;
   bool json = false;
   std::string dataDir;      // empty: the per-user data folder
   std::string assetsDir;    // empty: the game's own assets

@@ -8,6 +8,7 @@
 #include "app/command_line.h"
 #include "app/game_setup.h"
 #include "app/level_runner.h"
+#include "app/ui_dump.h"
 #include "app/window_game.h"
 #include "platform/engine/assets.h"
 #include "platform/engine/game_object.h"
@@ -50,6 +51,11 @@ int runHeadless(const app::Options& o) {
   engine::Random::InitState(o.seed);
   engine::Runtime runtime;
   app::LoadGame();
+  if (o.uiDump) {
+    while (engine::Time::time() + 1e-9 < o.uiDumpAt) runtime.RunFrame(1.f / 60.f);
+    std::printf("%s\n", app::DumpInterface().dump().c_str());
+    return 0;
+  }
   if (o.levels > 0) return app::LevelRunner(*app::Bot::Parse(o.bot), o.json).Run(o.levels);
   runtime.RunFrames(o.frames);
   return 0;

@@ -2,11 +2,36 @@
 
 #include <algorithm>
 
+#include "platform/canvas/button.h"
 #include "platform/engine/game_object.h"
+#include "ui/buttons/extended_button.h"
 #include "ui/menu_manager_base.h"
 #include "ui/menu_object.h"
 
 namespace TovrinSDKSlim::MenuManagerV1 {
+
+void MenuScreenBase::SetRefs() {
+  m_AllStandardButtons.clear();
+  for (engine::canvas::Button* button : GetComponentsInChildren<engine::canvas::Button>(true))
+    m_AllStandardButtons.emplace_back(button);
+  m_AllExtendedButtons.clear();
+  for (UI::ExtendedButton* button : GetComponentsInChildren<UI::ExtendedButton>(true))
+    m_AllExtendedButtons.emplace_back(button);
+}
+
+void MenuScreenBase::SetButtonsInteractivity(bool i_Value) {
+  for (auto& button : m_AllStandardButtons)
+    if (button) button->SetInteractable(i_Value);
+  for (auto& button : m_AllExtendedButtons)
+    if (button) button->SetInteractable(i_Value);
+}
+
+void MenuScreenBase::ResetButtonsState() {
+  for (auto& button : m_AllStandardButtons)
+    if (button) button->SetInteractable(false);
+  for (auto& button : m_AllExtendedButtons)
+    if (button) button->ResetState();
+}
 
 void MenuScreenBase::Reset() { gameObject().SetActive(!m_HideOnReset); }
 

@@ -147,11 +147,22 @@ TEST_F(BinaryTest, CommandLineHelpAndMistakes) {
   Result help = run("--help");
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("--headless"), std::string::npos);
-  for (const char* bad : {"--frames", "--frames ten", "--bogus", "prefs", "prefs show"}) {
+  for (const char* bad : {"--frames", "--frames ten", "--bogus", "prefs", "prefs show", "--headless --ui-dump",
+                          "--ui-dump --at 1", "--headless --at 1", "--screenshot x.png", "--size 10x10"}) {
     Result r = run(bad);
     EXPECT_EQ(r.status, 2) << bad;
     EXPECT_NE(r.err.find("crowdsumo: "), std::string::npos) << bad;
   }
+}
+
+TEST_F(BinaryTest, TheInterfaceDumpNamesTheOpenScreensAtTheAskedTime) {
+  Result r = run("--headless --ui-dump --at 1.5 --data-dir " + (dir / "data").string());
+  ASSERT_EQ(r.status, 0) << r.err;
+  nlohmann::json j = nlohmann::json::parse(r.out);
+  EXPECT_NEAR(j["time"].get<double>(), 1.5, 1.0 / 60);
+  EXPECT_EQ(j["screens"], nlohmann::json::array({"Screen_Welcome"})) << "the level waits on the welcome screen";
+  EXPECT_TRUE(j["texts"].is_array());
+  EXPECT_TRUE(j["buttons"].is_array());
 }
 
 TEST_F(BinaryTest, PrefsDumpOfAnEmptyFolderPrintsNothing) {

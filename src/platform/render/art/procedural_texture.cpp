@@ -425,6 +425,13 @@ TextureImage starShape() {
   return c.Finish();
 }
 
+// The same star as an outline only: an unlit rating star.
+TextureImage starOutline() {
+  Canvas c(256);
+  c.Fill([](P p) { return std::fabs(star(p, {128, 136}, 118, 49)) - 7; }, k_White);
+  return c.Finish();
+}
+
 // A gold coin with a darker rim and a raised star.
 TextureImage coin() {
   Canvas c(256);
@@ -460,7 +467,7 @@ struct Entry {
 constexpr Entry k_Textures[] = {
     {"emoji.happy", happy}, {"emoji.angry", angry}, {"emoji.dead", dead},        {"emoji.cry", cry},  {"circle", disc},
     {"ring", ring},         {"blob", blob},         {"particle", particle},      {"marker", marker},  {"arrow", arrow},
-    {"ground", ground},     {"panel", panel},       {"panel.frame", panelFrame}, {"star", starShape}, {"coin", coin},
+    {"ground", ground},     {"panel", panel},       {"panel.frame", panelFrame}, {"star", starShape}, {"star.off", starOutline}, {"coin", coin},
     {"icon.settings", cog},
 };
 

@@ -1,0 +1,87 @@
+#include "app/ui_dump.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/canvas/button.h"
+#include "platform/canvas/canvas.h"
+#include "platform/canvas/event_system.h"
+#include "platform/canvas/rect_transform.h"
+#include "platform/canvas/screen.h"
+#include "platform/canvas/text.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/runtime.h"
+#include "platform/engine/type_registry.h"
+#include "ui/menu_manager_base.h"
+#include "ui/menu_screen_base.h"
+
+namespace app {
+
+namespace {
+
+using nlohmann::ordered_json;
+
+// The screen rectangle of a canvas element: x, y of its top-left corner, width, height.
+ordered_json screenRect(const engine::canvas::RectTransform& rt, engine::render::Camera* camera) {
+  float h = float(engine::canvas::Screen::height());
+  float minX = 1e9f, minY = 1e9f, maxX = -1e9f, maxY = -1e9f;
+  for (const engine::Vector3& corner : rt.GetWorldCorners()) {
+    engine::Vector3 s = engine::canvas::WorldToScreenPoint(camera, corner);
+    minX = std::min(minX, s.x), maxX = std::max(maxX, s.x);
+    minY = std::min(minY, h - s.y), maxY = std::max(maxY, h - s.y);
+  }
+  auto r = [](float v) { return std::round(v * 10.f) / 10.f; };
+  return ordered_json::array({r(minX), r(minY), r(maxX - minX), r(maxY - minY)});
+}
+
+// The class name of the screen an element belongs to, or "" outside every screen.
+std::string screenOf(const engine::GameObject& go) {
+  for (const engine::Transform* t = &go.transform(); t; t = t->parent())
+    if (auto* screen = t->gameObject().GetComponent<TovrinSDKSlim::MenuManagerV1::MenuScreenBase>()) {
+      const engine::TypeEntry* e = engine::TypeRegistry::Find(std::type_index(typeid(*screen)));
+      return e ? e->shortName : std::string();
+    }
+  return "";
+}
+
+// The text shown on a button: its first visible text below it.
+std::string labelOf(const engine::GameObject& go) {
+  for (auto* text : go.GetComponentsInChildren<engine::canvas::Text>(false))
+    if (text->enabled()) return text->text();
+  return "";
+}
+
+}  // namespace
+
+ordered_json DumpInterface() {
+  ordered_json j;
+  j["time"] = engine::Time::time();
+  j["screen"] = {engine::canvas::Screen::width(), engine::canvas::Screen::height()};
+  ordered_json screens = ordered_json::array();
+  if (!TovrinSDKSlim::MenuManagerV1::MenuManagerBase::IsInstanceNull())
+    for (const std::string& s : TovrinSDKSlim::MenuManagerV1::MenuManagerBase::Instance()->OpenedScreens)
+      screens.push_back(s);
+  j["screens"] = screens;
+  ordered_json texts = ordered_json::array(), buttons = ordered_json::array();
+  if (engine::Runtime::Current().FindService<engine::canvas::EventSystem>()) {
+    for (const engine::canvas::RaycastResult& item : engine::canvas::EventSystem::current().GraphicsInDrawOrder()) {
+      engine::render::Camera* camera = item.canvas ? item.canvas->eventCamera() : nullptr;
+      engine::canvas::RectTransform* rt = item.graphic->rectTransform();
+      if (!rt || item.graphic->color().a <= 0.001f) continue;
+      if (auto* text = dynamic_cast<engine::canvas::Text*>(item.graphic); text && !text->text().empty())
+        texts.push_back({{"text", text->text()}, {"rect", screenRect(*rt, camera)}, {"screen", screenOf(*item.gameObject)}});
+      if (auto* button = item.gameObject->GetComponent<engine::canvas::Button>(); button && button->enabled() &&
+                                                                                  button->targetGraphic() == item.graphic)
+        buttons.push_back({{"name", item.gameObject->name()},
+                           {"label", labelOf(*item.gameObject)},
+                           {"interactable", button->IsInteractable()},
+                           {"rect", screenRect(*rt, camera)},
+                           {"screen", screenOf(*item.gameObject)}});
+    }
+  }
+  j["texts"] = texts;
+  j["buttons"] = buttons;
+  return j;
+}
+
+}  // namespace app
