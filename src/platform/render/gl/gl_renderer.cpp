@@ -346,6 +346,12 @@ std::vector<uint8_t> resized(const art::TextureImage& img) {
 
 struct GLRenderer::Impl {
   GLuint meshProgram = 0, spriteProgram = 0, trailProgram = 0, uiProgram = 0, skyProgram = 0;
+  // Locations of the uniforms set every frame, looked up once; the constant ones are set once at start-up.
+  struct {
+    GLint meshViewProj, meshCamPos, meshFogColor, spriteViewProj, spriteRight, spriteUp, trailViewProj, skyTop,
+        skyBottom, uiScreen;
+  } loc{};
+  void lookUpUniforms();
   GLuint textures = 0, glyphs = 0;
   std::unordered_map<std::string, int> layers;
   std::vector<canvas::UIVertex> uiMesh;
@@ -709,14 +715,41 @@ void GLRenderer::Impl::drawSprites(SpriteBuffer& buffer, const std::vector<float
                                    const Vector3& up) {
   if (data.empty()) return;
   glUseProgram(spriteProgram);
-  glUniformMatrix4fv(glGetUniformLocation(spriteProgram, "uViewProj"), 1, GL_FALSE, viewProj.m);
-  glUniform3f(glGetUniformLocation(spriteProgram, "uRight"), right.x, right.y, right.z);
-  glUniform3f(glGetUniformLocation(spriteProgram, "uUp"), up.x, up.y, up.z);
+  glUniformMatrix4fv(loc.spriteViewProj, 1, GL_FALSE, viewProj.m);
+  glUniform3f(loc.spriteRight, right.x, right.y, right.z);
+  glUniform3f(loc.spriteUp, up.x, up.y, up.z);
   glBindVertexArray(buffer.vao);
   glBindBuffer(GL_ARRAY_BUFFER, buffer.vbo);
   glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.size() * sizeof(float)), data.data(), GL_STREAM_DRAW);
   glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, GLsizei(data.size() / 9));
   ++stats.drawCalls;
+}
+
+void GLRenderer::Impl::lookUpUniforms() {
+  auto at = [](GLuint p, const char* name) { return glGetUniformLocation(p, name); };
+  loc.meshViewProj = at(meshProgram, "uViewProj");
+  loc.meshCamPos = at(meshProgram, "uCamPos");
+  loc.meshFogColor = at(meshProgram, "uFogColor");
+  loc.spriteViewProj = at(spriteProgram, "uViewProj");
+  loc.spriteRight = at(spriteProgram, "uRight");
+  loc.spriteUp = at(spriteProgram, "uUp");
+  loc.trailViewProj = at(trailProgram, "uViewProj");
+  loc.skyTop = at(skyProgram, "uTop");
+  loc.skyBottom = at(skyProgram, "uBottom");
+  loc.uiScreen = at(uiProgram, "uScreen");
+  // Values that never change: texture units, the light, the ambient colours and the fog's range.
+  glUseProgram(meshProgram);
+  glUniform1i(at(meshProgram, "uTex"), 0);
+  glUniform3f(at(meshProgram, "uLightDir"), -0.45f, 1.f, -0.55f);
+  glUniform3f(at(meshProgram, "uSky"), 0.5f, 0.53f, 0.6f);
+  glUniform3f(at(meshProgram, "uGroundAmb"), 0.32f, 0.28f, 0.28f);
+  glUniform2f(at(meshProgram, "uFog"), 90.f, 260.f);
+  glUseProgram(spriteProgram);
+  glUniform1i(at(spriteProgram, "uTex"), 0);
+  glUseProgram(uiProgram);
+  glUniform1i(at(uiProgram, "uTex"), 0);
+  glUniform1i(at(uiProgram, "uGlyphs"), 1);
+  glUseProgram(0);
 }
 
 GLRenderer::GLRenderer() : m(std::make_unique<Impl>()) {
@@ -725,6 +758,7 @@ GLRenderer::GLRenderer() : m(std::make_unique<Impl>()) {
   m->trailProgram = program(k_TrailVS, k_TrailFS, "trail");
   m->uiProgram = program(k_UiVS, k_UiFS, "ui");
   m->skyProgram = program(k_SkyVS, k_SkyFS, "sky");
+  m->lookUpUniforms();
   m->makeBuffers();
   m->loadTextures();
   m->loadGlyphs();
@@ -758,8 +792,8 @@ void GLRenderer::Render() {
   // Sky: the background colour at the horizon, a deeper blue above.
   glDisable(GL_DEPTH_TEST);
   glUseProgram(s.skyProgram);
-  glUniform3f(glGetUniformLocation(s.skyProgram, "uBottom"), bg.r, bg.g, bg.b);
-  glUniform3f(glGetUniformLocation(s.skyProgram, "uTop"), bg.r * 0.55f, bg.g * 0.7f, std::min(1.f, bg.b * 1.02f));
+  glUniform3f(s.loc.skyBottom, bg.r, bg.g, bg.b);
+  glUniform3f(s.loc.skyTop, bg.r * 0.55f, bg.g * 0.7f, std::min(1.f, bg.b * 1.02f));
   glBindVertexArray(s.emptyVao);
   glDrawArrays(GL_TRIANGLES, 0, 3);
   ++s.stats.drawCalls;
@@ -785,15 +819,9 @@ void GLRenderer::Render() {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glUseProgram(s.meshProgram);
-    GLuint p = s.meshProgram;
-    glUniformMatrix4fv(glGetUniformLocation(p, "uViewProj"), 1, GL_FALSE, s.viewProj.m);
-    glUniform1i(glGetUniformLocation(p, "uTex"), 0);
-    glUniform3f(glGetUniformLocation(p, "uLightDir"), -0.45f, 1.f, -0.55f);
-    glUniform3f(glGetUniformLocation(p, "uCamPos"), s.camPos.x, s.camPos.y, s.camPos.z);
-    glUniform3f(glGetUniformLocation(p, "uSky"), 0.5f, 0.53f, 0.6f);
-    glUniform3f(glGetUniformLocation(p, "uGroundAmb"), 0.32f, 0.28f, 0.28f);
-    glUniform3f(glGetUniformLocation(p, "uFogColor"), bg.r, bg.g, bg.b);
-    glUniform2f(glGetUniformLocation(p, "uFog"), 90.f, 260.f);
+    glUniformMatrix4fv(s.loc.meshViewProj, 1, GL_FALSE, s.viewProj.m);
+    glUniform3f(s.loc.meshCamPos, s.camPos.x, s.camPos.y, s.camPos.z);
+    glUniform3f(s.loc.meshFogColor, bg.r, bg.g, bg.b);
 
     // Opaque meshes; the arena's ground marks the stencil so shadows fall on it and nowhere else.
     glDisable(GL_BLEND);
@@ -817,7 +845,6 @@ void GLRenderer::Render() {
     if (!s.shadows.empty()) {
       glStencilFunc(GL_EQUAL, 1, 0xFF);
       glUseProgram(s.spriteProgram);
-      glUniform1i(glGetUniformLocation(s.spriteProgram, "uTex"), 0);
       s.drawSprites(s.shadowSprites, s.shadows, Vector3{1, 0, 0}, Vector3{0, 0, 1});
       s.stats.shadows = int(s.shadows.size() / 9);
     }
@@ -828,7 +855,7 @@ void GLRenderer::Render() {
 
     if (!s.trailVerts.empty()) {
       glUseProgram(s.trailProgram);
-      glUniformMatrix4fv(glGetUniformLocation(s.trailProgram, "uViewProj"), 1, GL_FALSE, s.viewProj.m);
+      glUniformMatrix4fv(s.loc.trailViewProj, 1, GL_FALSE, s.viewProj.m);
       glBindVertexArray(s.trailVao);
       glBindBuffer(GL_ARRAY_BUFFER, s.trailVbo);
       glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(s.trailVerts.size() * sizeof(float)), s.trailVerts.data(),
@@ -837,7 +864,6 @@ void GLRenderer::Render() {
       ++s.stats.drawCalls;
     }
     glUseProgram(s.spriteProgram);
-    glUniform1i(glGetUniformLocation(s.spriteProgram, "uTex"), 0);
     s.drawSprites(s.particleSprites, s.particlesData, s.camRight, s.camUp);
     glDepthMask(GL_TRUE);
   }
@@ -854,9 +880,7 @@ void GLRenderer::Render() {
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, s.glyphs);
     glActiveTexture(GL_TEXTURE0);
-    glUniform1i(glGetUniformLocation(s.uiProgram, "uTex"), 0);
-    glUniform1i(glGetUniformLocation(s.uiProgram, "uGlyphs"), 1);
-    glUniform2f(glGetUniformLocation(s.uiProgram, "uScreen"), float(w), float(h));
+    glUniform2f(s.loc.uiScreen, float(w), float(h));
     glBindVertexArray(s.uiVao);
     glBindBuffer(GL_ARRAY_BUFFER, s.uiVbo);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(s.uiVerts.size() * sizeof(float)), s.uiVerts.data(), GL_STREAM_DRAW);
