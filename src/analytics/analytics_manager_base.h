@@ -1,6 +1,7 @@
 #pragma once
-// Analytics: the level hooks the game manager calls and the services' ready notification. For now the hooks do
-// nothing; the event catalogue and the measurement clients come with the analytics subsystem.
+// Analytics: the level hooks the game manager calls and the services' ready notification. The level's load and
+// completion also offer the rate-us popup (it keeps its own rules on which level and moment); the rest waits for
+// the event catalogue and the measurement clients.
 #include <string>
 
 #include "core/singleton.h"
@@ -17,9 +18,9 @@ class AnalyticsManagerBase : public Singleton<QB::Game::Managers::AnalyticsManag
   // Raised when the Firebase suite reports ready; remote settings start their fetch on it.
   inline static engine::Event<> OnFirebaseInitializedEvent;
 
-  virtual void LevelLoaded() {}
+  virtual void LevelLoaded();
   virtual void LevelStarted() {}
-  virtual void LevelCompleted() {}
+  virtual void LevelCompleted();
   virtual void LevelFailed() {}
   virtual void LevelContinued() {}
 

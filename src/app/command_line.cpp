@@ -24,9 +24,10 @@ const char* Usage() {
          "                                           more shots; quits after the last\n"
          "  crowdsumo --size WxH                     window size in points (default 540x960)\n"
          "  crowdsumo --headless [--frames N]        run the game loop without a window for N frames of 1/60 s\n"
-         "  crowdsumo --headless --levels N [--bot KIND] [--json]\n"
-         "                                           play N levels with a bot (smart, idle, reckless), one summary a\n"
-         "                                           line; --json makes each line a JSON object\n"
+         "  crowdsumo --headless --levels N [--bot KIND] [--json] [--claim]\n"
+         "                                           play N levels with a bot (smart, idle, reckless) through the\n"
+         "                                           screens, one summary a line; --json makes each line a JSON\n"
+         "                                           object; --claim takes the rewarded claim when it is enabled\n"
          "  crowdsumo --headless --ui-dump --at SECONDS\n"
          "                                           print the open screens and every visible text and button with\n"
          "                                           its screen rectangle at that game time, as JSON\n"
@@ -120,6 +121,8 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, std::string& erro
       }
     } else if (a == "--ui-dump") {
       o.uiDump = true;
+    } else if (a == "--claim") {
+      o.claim = true;
     } else if (a == "--json") {
       o.json = true;
     } else if (a == "--seed") {

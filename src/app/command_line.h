@@ -14,6 +14,7 @@ struct Options {
   int levels = 0;           // headless: levels to play with the bot (0: run frames instead)
   std::string bot = "smart";
   bool botGiven = false;    // window: a bot plays instead of the player
+  bool claim = false;       // the bot takes the rewarded claim on the completed screen when it is enabled
   struct Screenshot {
     std::string file;
     double at = -1;  // game seconds since launch

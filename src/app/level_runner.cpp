@@ -4,7 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/game_config.h"
+#include "app/ui_dump.h"
+
 #include "core/game_manager.h"
 #include "core/managers.h"
 #include "core/storage_manager.h"
@@ -19,11 +20,12 @@ using QB::Game::Characters::CharacterGame;
 using QB::Game::Managers::GameManager;
 using QB::Game::Objects::Arena;
 using TovrinSDKSlim::GameManagerV1::eGameState;
+using TovrinSDKSlim::GameManagerV1::GameManagerBase;
 
 namespace {
 constexpr float k_Frame = 1.f / 60.f;
 constexpr double k_LevelTimeLimit = 300;  // game seconds; a stuck level ends as "timeout" rather than hanging
-constexpr int k_LevelReward = 90;  // coins of a won level without the rewarded video
+constexpr double k_ScreenTimeLimit = 60;  // real seconds on the screens between two levels before giving up
 }  // namespace
 
 std::string LevelSummary::ToJson() const {
@@ -40,32 +42,34 @@ std::string LevelSummary::ToText() const {
   return buf;
 }
 
-void CreditWonLevel() {
-  auto& storage = QB::Game::Managers::Managers::Instance()->Storage;
-  storage->SetCoinsAmount(storage->CoinsAmount() + k_LevelReward);
-  storage->SetCurrentLevel(storage->CurrentLevel() + 1);
-}
-
-void LevelRunner::frame() {
-  m_Bot.Act();
-  engine::Runtime::Current().RunFrame(k_Frame);
+template <class F>
+bool LevelRunner::tapUntil(F&& i_Done, double i_Seconds) {
+  double until = engine::Time::unscaledTime() + i_Seconds;
+  while (!i_Done()) {
+    if (engine::Time::unscaledTime() >= until) return false;
+    m_Screens.Act();
+    engine::Runtime::Current().RunFrame(k_Frame);
+  }
+  return true;
 }
 
 LevelSummary LevelRunner::playOne() {
   LevelSummary s;
-  // Let the freshly built level spawn (its first frame) before the tap.
-  for (int i = 0; i < 3; ++i) engine::Runtime::Current().RunFrame(k_Frame);
   GameManager* gm = GameManager::Instance();
   auto& storage = QB::Game::Managers::Managers::Instance()->Storage;
   s.level = storage->CurrentLevel();
+  s.result = "timeout";
+  if (!tapUntil([gm] { return gm->GameState == eGameState::Playing; }, k_ScreenTimeLimit)) {
+    s.result = "not started";
+    return s;
+  }
   double start = engine::Time::time();
-  gm->StartGame();
   engine::Ref<Arena> arena(Arena::Instance());
   double battleAt = -1;
   uint64_t token = Arena::OnStartToBall.AddCallback([&battleAt](Arena*) { battleAt = engine::Time::time(); });
-  s.result = "timeout";
   while (engine::Time::time() - start < k_LevelTimeLimit) {
-    frame();
+    if (!m_Screens.Act()) m_Bot.Act();  // the start tap's finger lifts first
+    engine::Runtime::Current().RunFrame(k_Frame);
     if (gm->GameState == eGameState::Finished) {
       s.result = "won";
       break;
@@ -89,13 +93,13 @@ LevelSummary LevelRunner::playOne() {
   }
   s.enemies = int(s.enemyPicked.size());
 
-  if (s.result == "won") {
-    // What the completed screen does until it exists: shown after its delay, it credits the base reward and moves
-    // on to the next level.
-    double shown = engine::Time::unscaledTime() + QB::Game::Data::GameConfig::Current().Menus.DelayToShowLevelComplete;
-    while (engine::Time::unscaledTime() < shown) engine::Runtime::Current().RunFrame(k_Frame);
-    CreditWonLevel();
-  }
+  // The end screens: the completed screen's coins fly to the counter and move on to the next level; the failed
+  // screen restarts. Either ends in a game reset.
+  bool reset = false;
+  uint64_t resetToken = GameManagerBase::OnGameReset.AddCallback([&reset] { reset = true; });
+  if (s.result == "timeout") gm->ResetGame();
+  if (!tapUntil([&reset] { return reset; }, k_ScreenTimeLimit)) s.result += ", stuck on the end screens";
+  GameManagerBase::OnGameReset.RemoveToken(resetToken);
   s.coins = storage->CoinsAmount();
   return s;
 }
@@ -105,8 +109,11 @@ int LevelRunner::Run(int levels) {
     LevelSummary s = playOne();
     std::printf("%s\n", m_Json ? s.ToJson().c_str() : s.ToText().c_str());
     std::fflush(stdout);
-    GameManager::Instance()->ResetGame();
-    engine::Runtime::Current().RunFrame(k_Frame);  // the old level goes at the end of this frame
+    if (s.result == "not started" || s.result.find("stuck") != std::string::npos) {
+      std::fprintf(stderr, "crowdsumo: the screens did not lead on (%s); the open screens and buttons:\n%s\n",
+                   s.result.c_str(), DumpInterface().dump(2).c_str());
+      return 1;
+    }
   }
   return 0;
 }

@@ -1,11 +1,13 @@
 #pragma once
-// Plays levels headless with a bot, one summary per level: starts each level as the welcome tap does, plays it to
-// its end (won or lost), does what the end screens do, prints the summary and resets the game for the next one.
+// Plays levels headless with a bot, one summary per level: taps "Tap To Start" on the welcome screen, plays the
+// level to its end (won or lost), then taps through the end screens until the game has reset for the next level,
+// and prints the summary.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "app/bot.h"
+#include "app/screen_tapper.h"
 
 namespace app {
 
@@ -21,20 +23,23 @@ struct LevelSummary {
   std::string ToText() const;
 };
 
-// What the completed screen does until it exists: credits the base reward and moves on to the next level.
-void CreditWonLevel();
-
 class LevelRunner {
  public:
-  LevelRunner(Bot::Kind bot, bool json) : m_Bot(bot), m_Json(json) {}
+  LevelRunner(Bot::Kind bot, bool json, bool claim) : m_Bot(bot), m_Screens(claim, k_TapWait), m_Json(json) {}
   // The scene must be loaded. Returns the process exit status.
   int Run(int levels);
 
  private:
+  // Game seconds a button is on screen before the bot taps it, as a player takes a moment to read.
+  static constexpr double k_TapWait = 0.3;
+
   LevelSummary playOne();
-  void frame();
+  // Taps through the screens until the condition holds or the time runs out; false on a timeout.
+  template <class F>
+  bool tapUntil(F&& i_Done, double i_Seconds);
 
   Bot m_Bot;
+  ScreenTapper m_Screens;
   bool m_Json;
 };
 

@@ -56,7 +56,7 @@ int runHeadless(const app::Options& o) {
     std::printf("%s\n", app::DumpInterface().dump().c_str());
     return 0;
   }
-  if (o.levels > 0) return app::LevelRunner(*app::Bot::Parse(o.bot), o.json).Run(o.levels);
+  if (o.levels > 0) return app::LevelRunner(*app::Bot::Parse(o.bot), o.json, o.claim).Run(o.levels);
   runtime.RunFrames(o.frames);
   return 0;
 }

@@ -11,14 +11,12 @@
 
 #include "app/bot.h"
 #include "app/game_setup.h"
-#include "app/level_runner.h"
-#include "core/game_config.h"
+#include "app/screen_tapper.h"
 #include "core/game_manager.h"
 #include "game/arena/arena.h"
 #include "game/balls/ball_base.h"
 #include "game/balls/ball_player.h"
 #include "game/characters/character_game.h"
-#include "platform/canvas/input.h"
 #include "platform/canvas/rect_transform.h"
 #include "platform/canvas/screen.h"
 #include "platform/engine/game_object.h"
@@ -41,9 +39,7 @@ namespace {
 
 constexpr int k_ExitNoWindow = 3;
 constexpr double k_FrameSeconds = 1.0 / 60.0;
-constexpr double k_PauseAfterWin = 1.0;  // real seconds after the reward, before the next level is built
-constexpr double k_PauseAfterLoss = 1.5;
-constexpr double k_BotTapDelay = 0.6;  // the bot's "tap to start", so a watcher sees the level first
+constexpr double k_BotTapWait = 0.6;  // real seconds a button is shown before the bot taps it, for a watcher
 
 const char* typeName(CharacterBase::eType t) {
   switch (t) {
@@ -105,59 +101,23 @@ nlohmann::ordered_json describeFrame(const engine::render::gl::FrameStats& stats
   return j;
 }
 
-// The stand-in for the screens: start on a press, move on after the end of a level.
-class LevelFlow {
+// A bot in the window: taps through the screens like a player, and steers while the level is played.
+class BotPlayer {
  public:
-  explicit LevelFlow(std::optional<Bot>& bot) : m_Bot(bot) {}
+  BotPlayer(Bot::Kind i_Kind, bool i_Claim) : m_Bot(i_Kind), m_Screens(i_Claim, k_BotTapWait) {}
 
   void BeforeFrame() {
     GameManager* gm = GameManager::Instance();
-    if (m_Bot && gm && gm->GameState == eGameState::Playing) m_Bot->Act();
-  }
-
-  void AfterFrame() {
-    GameManager* gm = GameManager::Instance();
-    if (!gm) return;
-    double now = engine::Time::unscaledTime();
-    switch (gm->GameState) {
-      case eGameState::Idle:
-        m_Ended = false;
-        if (m_IdleSince < 0) m_IdleSince = now;
-        if (m_Bot ? now - m_IdleSince >= k_BotTapDelay : engine::canvas::Input::GetMouseButtonDown(0)) {
-          m_IdleSince = -1;
-          gm->StartGame();
-        }
-        break;
-      case eGameState::Finished:
-      case eGameState::GameOver:
-      case eGameState::GamePreOver:
-        if (!m_Ended) {
-          m_Ended = true;
-          m_Won = gm->GameState == eGameState::Finished;
-          m_Credited = false;
-          if (m_Bot) m_Bot->Release();
-          double show = m_Won ? QB::Game::Data::GameConfig::Current().Menus.DelayToShowLevelComplete : 0;
-          m_CreditAt = now + show;
-          m_ResetAt = now + show + (m_Won ? k_PauseAfterWin : k_PauseAfterLoss);
-        }
-        if (m_Won && !m_Credited && now >= m_CreditAt) {
-          m_Credited = true;
-          CreditWonLevel();
-        }
-        if (now >= m_ResetAt) {
-          m_Ended = false;
-          gm->ResetGame();
-        }
-        break;
-      default: break;
-    }
+    bool playing = gm && gm->GameState == eGameState::Playing;
+    if (m_Playing && !playing) m_Bot.Release();
+    m_Playing = playing;
+    if (!m_Screens.Act() && playing) m_Bot.Act();
   }
 
  private:
-  std::optional<Bot>& m_Bot;
-  double m_IdleSince = -1;
-  bool m_Ended = false, m_Won = false, m_Credited = false;
-  double m_CreditAt = 0, m_ResetAt = 0;
+  Bot m_Bot;
+  ScreenTapper m_Screens;
+  bool m_Playing = false;
 };
 
 // A phone's tap as a controller's rumble: strength 0..1 and milliseconds by type.
@@ -229,9 +189,8 @@ int RunWindow(const Options& o) {
       [w = window.get()](const engine::services::HapticPlay& play) { rumble(*w, play); });
   LoadGame();
 
-  std::optional<Bot> bot;
-  if (o.botGiven) bot.emplace(*Bot::Parse(o.bot));
-  LevelFlow flow(bot);
+  std::optional<BotPlayer> bot;
+  if (o.botGiven) bot.emplace(*Bot::Parse(o.bot), o.claim);
   size_t nextShot = 0;
   // Screenshots are taken at game times: steps of exactly one 60th then, so the same command shows the same moment
   // however fast the machine draws.
@@ -244,9 +203,8 @@ int RunWindow(const Options& o) {
     if (!window->PumpEvents()) break;
     double dt = fixedSteps ? k_FrameSeconds : std::chrono::duration<double>(frameStart - last).count();
     last = frameStart;
-    flow.BeforeFrame();
+    if (bot) bot->BeforeFrame();
     runtime.RunFrame(float(dt));
-    flow.AfterFrame();
     while (nextShot < o.screenshots.size() && engine::Time::time() + 1e-9 >= o.screenshots[nextShot].at) {
       if (!saveShot(*window, renderer->lastFrame(), o.screenshots[nextShot].file)) status = 1;
       ++nextShot;

@@ -295,8 +295,8 @@ TEST_F(ShippedSceneTest, TheBattleRunsTheRigInPhysicsStepsOverTheWholeArenaUntil
     }
   }
 
-  game.ResetGame();
-  EXPECT_EQ(brain->UpdateMethod(), eUpdateMethod::SmartUpdate);
+  game.ResetGame();  // under the fade: the reset comes once the overlay covers the screen
+  ASSERT_TRUE(RunUntil([&] { return brain->UpdateMethod() == eUpdateMethod::SmartUpdate; }, 1)) << "the reset";
   Frames(0.1f);
   EXPECT_EQ(brain->ActiveVirtualCamera(), Shot("Character")) << "the new level's shot";
   EXPECT_FALSE(brain->IsBlending()) << "cut in, not blended from the old level";

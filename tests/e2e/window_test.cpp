@@ -358,13 +358,11 @@ TEST_F(WindowTest, MouseStartsTheLevelAndTheDragSteersThePlayer) {
   ASSERT_FALSE(window.empty());
   const int cx = k_Width / 2, cy = k_Height / 2;
   moveTo(window, cx, cy);
-  xdotool({"click", "1"});
-  // The press that starts the level comes before the player listens, so steering takes a second press, and only
-  // once a frame has seen the first: the "started" shot proves one has.
+  // The press on the welcome screen's "Tap To Start" starts the level, and the same finger steers at once.
+  xdotool({"mousedown", "1"});
   json started = waitForShot("started");
   ASSERT_FALSE(started.is_null());
-  ASSERT_EQ(started["state"], k_Playing) << "a click did not start the level";
-  xdotool({"mousedown", "1"});
+  ASSERT_EQ(started["state"], k_Playing) << "the press did not start the level";
   dragTo(window, cx, cy, cx + 150, cy);
   json b = waitForShot("b");
   dragTo(window, cx + 150, cy, cx, cy - 150);
@@ -377,8 +375,9 @@ TEST_F(WindowTest, MouseStartsTheLevelAndTheDragSteersThePlayer) {
   EXPECT_EQ(b["state"], k_Playing);
   EXPECT_EQ(c["state"], k_Playing);
   const json *pa = findCollector(a, "player"), *pb = findCollector(b, "player"), *pc = findCollector(c, "player");
-  ASSERT_TRUE(pa && pb && pc);
-  double dxB = coord(*pb, "world", 0) - coord(*pa, "world", 0), dzB = coord(*pb, "world", 2) - coord(*pa, "world", 2);
+  const json* ps = findCollector(started, "player");  // a held finger walks on the way it faces before any drag
+  ASSERT_TRUE(pa && ps && pb && pc);
+  double dxB = coord(*pb, "world", 0) - coord(*ps, "world", 0), dzB = coord(*pb, "world", 2) - coord(*ps, "world", 2);
   double dxC = coord(*pc, "world", 0) - coord(*pb, "world", 0), dzC = coord(*pc, "world", 2) - coord(*pb, "world", 2);
   EXPECT_GT(dxB, 3.0) << "dragging right runs to +x";
   EXPECT_LT(std::abs(dzB), 1.5);

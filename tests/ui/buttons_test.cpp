@@ -35,6 +35,7 @@ using engine::Color;
 using engine::GameObject;
 using engine::Vector2;
 using engine::canvas::PointerEventData;
+using TovrinSDKSlim::AdsManagerBase;
 using TovrinSDKSlim::eRewardVideoCallResult;
 using TovrinSDKSlim::TweenData;
 using TovrinSDKSlim::MenuManagerV1::MenuManagerBase;
@@ -265,7 +266,7 @@ TEST_F(ButtonsTest, ARewardedVideoButtonIsTappableOnlyWhileAVideoIsReported) {
   Tap(k_Video);
   EXPECT_TRUE(results.empty());
 
-  RewardVideoAds::OnRewardVideoAvailabilityChange.Raise(true);
+  AdsManagerBase::OnRewardVideoAvailabilityChange.Raise(true);
   EXPECT_TRUE(button.interactable());
   Tap(k_Video);
   ASSERT_EQ(results.size(), 1u);
@@ -274,18 +275,18 @@ TEST_F(ButtonsTest, ARewardedVideoButtonIsTappableOnlyWhileAVideoIsReported) {
   EXPECT_FALSE(button.interactable());
 
   button.ResetState();
-  RewardVideoAds::OnRewardVideoAvailabilityChange.Raise(true);
+  AdsManagerBase::OnRewardVideoAvailabilityChange.Raise(true);
   EXPECT_FALSE(button.interactable()) << "a reset button no longer follows the announcement";
 
   // Fading in: it follows the announcement only from the end of its delay.
   button.Setup(TweenData(1, 0.5f, engine::tween::Ease::Linear, 0), {}, {}, {}, "Test");
-  RewardVideoAds::OnRewardVideoAvailabilityChange.Raise(true);
+  AdsManagerBase::OnRewardVideoAvailabilityChange.Raise(true);
   EXPECT_FALSE(button.interactable());
   Frames(1.1f);
   EXPECT_FALSE(button.interactable()) << "the delay ended with no video loaded";
-  RewardVideoAds::OnRewardVideoAvailabilityChange.Raise(true);
+  AdsManagerBase::OnRewardVideoAvailabilityChange.Raise(true);
   EXPECT_TRUE(button.interactable());
-  RewardVideoAds::OnRewardVideoAvailabilityChange.Raise(false);
+  AdsManagerBase::OnRewardVideoAvailabilityChange.Raise(false);
   EXPECT_FALSE(button.interactable());
   EXPECT_TRUE(log.empty()) << "no video ever closed";
 }

@@ -3,13 +3,16 @@
 // restart, the settings switches, the gameplay tips and the consent screen.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "ads/ads_manager.h"
 #include "core/game_config.h"
 #include "core/game_manager.h"
+#include "core/managers.h"
 #include "core/storage_manager.h"
 #include "game/balls/ball_base.h"
 #include "game/characters/character_base.h"
@@ -46,6 +49,7 @@ using QB::Game::Objects::BallBase;
 using QB::Game::UI::Screen_GDPR;
 using QB::Game::UI::Screen_LevelCompleted;
 using QB::Game::UI::Screen_LevelFailedwithRevive;
+using TovrinSDKSlim::AdsManagerBase;
 using TovrinSDKSlim::eRewardVideoCallResult;
 using TovrinSDKSlim::GameManagerV1::eGameState;
 using TovrinSDKSlim::MenuManagerV1::MenuManagerBase;
@@ -56,6 +60,29 @@ namespace Input = engine::canvas::Input;
 constexpr float k_Frame = 1.f / 60;
 const std::string W = "Screen_Welcome", G = "Screen_Gameplay", C = "Screen_LevelCompleted",
                   R = "Screen_LevelFailedwithRevive", F = "Screen_LevelFailed";
+
+// An ad network as the screens see it: a video can be made available, and a shown one closes when the test says.
+class VideoAds : public QB::Game::Managers::AdsManager {
+ public:
+  bool loaded = false;
+  std::function<void()> onSuccess, onFail;
+  void SetLoaded(bool i_Loaded) {
+    loaded = i_Loaded;
+    OnRewardVideoAvailabilityChange.Raise(i_Loaded);
+  }
+  bool IsRewardVideoLoaded() const override { return loaded; }
+  eRewardVideoCallResult ShowRewardVideo(std::function<void()> i_Success, std::function<void()> i_Fail,
+                                         const std::string&) override {
+    if (!loaded) return eRewardVideoCallResult::RewardVideoIsNotAvailable;
+    onSuccess = std::move(i_Success), onFail = std::move(i_Fail);
+    return eRewardVideoCallResult::Success;
+  }
+  void Close(bool i_Watched) {
+    auto done = i_Watched ? onSuccess : onFail;
+    onSuccess = onFail = nullptr;
+    if (done) done();
+  }
+};
 
 class TestCharacter : public CharacterBase {
  public:
@@ -71,7 +98,7 @@ constexpr const char* k_Scene = R"({ "name": "Scene", "children": [
       { "name": "SplashScreen", "components": [ { "type": "SplashScreenManager" } ] },
       { "name": "Storage", "components": [ { "type": "StorageManager", "DefaultStartlevel": 1 } ] },
       { "name": "Analytics", "components": [ { "type": "AnalyticsManager" } ] },
-      { "name": "Ads", "components": [ { "type": "AdsManager" } ] },
+      { "name": "Ads", "components": [ { "type": "VideoAds" } ] },
       { "name": "RemoteSettings", "components": [ { "type": "RemoteSettingsManager" } ] },
       { "name": "GameManager", "components": [ { "type": "GameManager" } ] },
       { "name": "HapticManager", "components": [ { "type": "HapticManager" } ] },
@@ -201,16 +228,14 @@ TEST_F(ScreensTest, CompletedScreenCreditsTheRewardThenAdvancesTheLevelAndResets
       Frames(Menus().TimeToShowNoThanks + 0.1f);
       Tap("Screen_LevelCompleted/No Thanks Button");
     } else {
-      RewardVideoAds::OnRewardVideoAvailabilityChange.Raise(true);
-      ASSERT_TRUE(claim.interactable());
-      Tap("Screen_LevelCompleted/Claim RV Button");  // the ads refuse: nothing is credited or advanced
+      auto& ads = *dynamic_cast<VideoAds*>(QB::Game::Managers::Managers::Instance()->Ads.Get());
+      ads.SetLoaded(true);
+      ASSERT_TRUE(claim.interactable()) << "a video became available";
+      Tap("Screen_LevelCompleted/Claim RV Button");
+      EXPECT_FALSE(noThanks.interactable()) << "nothing else while the video plays";
       Frames(1);
-      EXPECT_EQ(Storage().CoinsAmount(), 10);
-      EXPECT_TRUE(IsOpen(C));
-      // The ads' answer to a video that was shown and watched.
-      screen.OnRewardVideoCallResult(eRewardVideoCallResult::Success);
-      EXPECT_FALSE(noThanks.interactable());
-      screen.OnRewardVideoSuccess();
+      EXPECT_EQ(Storage().CoinsAmount(), 10) << "nothing before the video closes";
+      ads.Close(true);
     }
     EXPECT_FALSE(noThanks.interactable()) << "nothing more can be taken while the coins fly";
     int landedFrame = -1;
@@ -447,3 +472,5 @@ TEST_F(ScreensTest, ConsentScreenFadesInShowsTheConfiguredTextsAndStoresTheAccep
 }
 
 }  // namespace screens_test
+
+ENGINE_REGISTER_COMPONENT(screens_test::VideoAds);

@@ -40,8 +40,8 @@ void ExtendedButton_RV::sharedSetup(bool i_TrackNow, ResultAction i_RewardVideoC
 }
 
 void ExtendedButton_RV::startTracking() {
-  RewardVideoAds::OnRewardVideoAvailabilityChange.Remove(this, &ExtendedButton_RV::onRewardVideoAvailabilityChange);
-  RewardVideoAds::OnRewardVideoAvailabilityChange.Add(this, &ExtendedButton_RV::onRewardVideoAvailabilityChange);
+  AdsManagerBase::OnRewardVideoAvailabilityChange.Remove(this, &ExtendedButton_RV::onRewardVideoAvailabilityChange);
+  AdsManagerBase::OnRewardVideoAvailabilityChange.Add(this, &ExtendedButton_RV::onRewardVideoAvailabilityChange);
   SetInteractable(RewardVideoAds::IsRewardVideoLoaded());
 }
 
@@ -55,7 +55,7 @@ void ExtendedButton_RV::onRewardVideoAvailabilityChange(bool i_Value) {
 
 void ExtendedButton_RV::ResetState() {
   ExtendedButton_FadeAnim::ResetState();
-  RewardVideoAds::OnRewardVideoAvailabilityChange.Remove(this, &ExtendedButton_RV::onRewardVideoAvailabilityChange);
+  AdsManagerBase::OnRewardVideoAvailabilityChange.Remove(this, &ExtendedButton_RV::onRewardVideoAvailabilityChange);
 }
 
 }  // namespace TovrinSDKSlim::UI

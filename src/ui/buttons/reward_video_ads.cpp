@@ -1,14 +1,28 @@
 #include "ui/buttons/reward_video_ads.h"
 
+#include "ads/ads_manager.h"
+#include "core/managers.h"
+
 namespace TovrinSDKSlim::UI {
 
+namespace {
+AdsManagerBase* ads() {
+  using QB::Game::Managers::Managers;
+  return Managers::IsInstanceNull() ? nullptr : Managers::Instance()->Ads.Get();
+}
+}  // namespace
+
 bool RewardVideoAds::IsRewardVideoLoaded() {
-  return false;
+  AdsManagerBase* a = ads();
+  return a && a->IsRewardVideoLoaded();
 }
 
-eRewardVideoCallResult RewardVideoAds::ShowRewardVideo(std::function<void()>, std::function<void()>,
-                                                       const std::string&) {
-  return eRewardVideoCallResult::AdsMediationNotInitialized;
+eRewardVideoCallResult RewardVideoAds::ShowRewardVideo(std::function<void()> i_CloseWithSuccessCallback,
+                                                       std::function<void()> i_CloseWithFailCallback,
+                                                       const std::string& i_PlacementName) {
+  AdsManagerBase* a = ads();
+  if (!a) return eRewardVideoCallResult::AdsMediationNotInitialized;
+  return a->ShowRewardVideo(std::move(i_CloseWithSuccessCallback), std::move(i_CloseWithFailCallback), i_PlacementName);
 }
 
 }  // namespace TovrinSDKSlim::UI
