@@ -44,6 +44,17 @@ std::string screenOf(const engine::GameObject& go) {
   return "";
 }
 
+// The object's path below its screen (or its canvas), e.g. "SettingsButton/Button".
+std::string pathOf(const engine::GameObject& go) {
+  std::string path = go.name();
+  for (const engine::Transform* t = go.transform().parent(); t; t = t->parent()) {
+    const engine::GameObject& o = t->gameObject();
+    if (o.GetComponent<TovrinSDKSlim::MenuManagerV1::MenuScreenBase>() || o.GetComponent<engine::canvas::Canvas>()) break;
+    path = o.name() + "/" + path;
+  }
+  return path;
+}
+
 // The text shown on a button: its first visible text below it.
 std::string labelOf(const engine::GameObject& go) {
   for (auto* text : go.GetComponentsInChildren<engine::canvas::Text>(false))
@@ -67,14 +78,18 @@ ordered_json DumpInterface() {
     for (const engine::canvas::RaycastResult& item : engine::canvas::EventSystem::current().GraphicsInDrawOrder()) {
       engine::render::Camera* camera = item.canvas ? item.canvas->eventCamera() : nullptr;
       engine::canvas::RectTransform* rt = item.graphic->rectTransform();
-      if (!rt || item.graphic->color().a <= 0.001f) continue;
-      if (auto* text = dynamic_cast<engine::canvas::Text*>(item.graphic); text && !text->text().empty())
+      if (!rt) continue;
+      // A button may be an invisible touch area ("Tap To Start" covers the screen); a text must be seen.
+      bool seen = item.graphic->color().a * item.alpha > 0.001f;
+      if (auto* text = dynamic_cast<engine::canvas::Text*>(item.graphic); seen && text && !text->text().empty())
         texts.push_back({{"text", text->text()}, {"rect", screenRect(*rt, camera)}, {"screen", screenOf(*item.gameObject)}});
       if (auto* button = item.gameObject->GetComponent<engine::canvas::Button>(); button && button->enabled() &&
                                                                                   button->targetGraphic() == item.graphic)
         buttons.push_back({{"name", item.gameObject->name()},
+                           {"path", pathOf(*item.gameObject)},
                            {"label", labelOf(*item.gameObject)},
                            {"interactable", button->IsInteractable()},
+                           {"alpha", std::round(item.alpha * 100) / 100},
                            {"rect", screenRect(*rt, camera)},
                            {"screen", screenOf(*item.gameObject)}});
     }

@@ -1,6 +1,7 @@
 #include "app/window_game.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "app/bot.h"
 #include "app/game_setup.h"
 #include "app/screen_tapper.h"
+#include "app/ui_dump.h"
 #include "core/game_manager.h"
 #include "game/arena/arena.h"
 #include "game/balls/ball_base.h"
@@ -51,7 +53,7 @@ const char* typeName(CharacterBase::eType t) {
 
 // What a screenshot shows, as data, so a test can check the picture against the game: where each collector and ball
 // is in the world and on the screen (pixels from the top-left, like the PNG), and how big.
-nlohmann::ordered_json describeFrame(const engine::render::gl::FrameStats& stats) {
+nlohmann::ordered_json describeFrame(const engine::render::gl::FrameStats& stats, double launchMs) {
   using nlohmann::ordered_json;
   engine::render::Camera* cam = engine::render::Camera::main();
   int h = engine::canvas::Screen::height();
@@ -62,6 +64,7 @@ nlohmann::ordered_json describeFrame(const engine::render::gl::FrameStats& stats
   auto world = [](const engine::Vector3& p) { return ordered_json::array({p.x, p.y, p.z}); };
   ordered_json j;
   j["time"] = engine::Time::time();
+  j["launch_ms"] = std::round(launchMs * 10) / 10;  // wall time from the window's start-up to this frame drawn
   GameManager* gm = GameManager::Instance();
   j["state"] = gm ? int(gm->GameState) : -1;
   j["screen"] = {engine::canvas::Screen::width(), h};
@@ -91,6 +94,7 @@ nlohmann::ordered_json describeFrame(const engine::render::gl::FrameStats& stats
                      {"screen_radius", (engine::Vector2{e.x, e.y} - engine::Vector2{a.x, a.y}).magnitude()}});
   }
   j["balls"] = balls;
+  j["ui"] = DumpInterface();
   j["render"] = {{"draw_calls", stats.drawCalls},
                  {"mesh_instances", stats.meshInstances},
                  {"shadows", stats.shadows},
@@ -139,14 +143,14 @@ void rumble(engine::render::gl::Window& window, const engine::services::HapticPl
 }
 
 bool saveShot(engine::render::gl::Window& window, const engine::render::gl::FrameStats& stats,
-              const std::string& file) {
+              const std::string& file, double launchMs) {
   std::string error;
   if (!window.SaveScreenshot(file, error)) {
     std::fprintf(stderr, "crowdsumo: %s\n", error.c_str());
     return false;
   }
   std::ofstream meta(file + ".json");
-  meta << describeFrame(stats).dump(2) << "\n";
+  meta << describeFrame(stats, launchMs).dump(2) << "\n";
   if (!meta) {
     std::fprintf(stderr, "crowdsumo: cannot write %s.json\n", file.c_str());
     return false;
@@ -157,6 +161,7 @@ bool saveShot(engine::render::gl::Window& window, const engine::render::gl::Fram
 }  // namespace
 
 int RunWindow(const Options& o) {
+  const auto launched = std::chrono::steady_clock::now();
   engine::Application::SetBatchMode(false);
   engine::audio::AudioSystem::SetDevice(engine::audio::AudioSystem::eDevice::Real);  // SDL's dummy one without a device
   engine::Random::InitState(o.seed);
@@ -171,6 +176,7 @@ int RunWindow(const Options& o) {
   wo.height = o.height;
   wo.ignoreInput = o.botGiven;
   std::string error;
+  engine::render::gl::GLRenderer::PrepareInBackground();
   auto window = engine::render::gl::Window::Open(wo, error);
   if (!window) {
     std::fprintf(stderr,
@@ -206,7 +212,8 @@ int RunWindow(const Options& o) {
     if (bot) bot->BeforeFrame();
     runtime.RunFrame(float(dt));
     while (nextShot < o.screenshots.size() && engine::Time::time() + 1e-9 >= o.screenshots[nextShot].at) {
-      if (!saveShot(*window, renderer->lastFrame(), o.screenshots[nextShot].file)) status = 1;
+      double launchMs = std::chrono::duration<double, std::milli>(Clock::now() - launched).count();
+      if (!saveShot(*window, renderer->lastFrame(), o.screenshots[nextShot].file, launchMs)) status = 1;
       ++nextShot;
     }
     if (fixedSteps && nextShot == o.screenshots.size()) break;

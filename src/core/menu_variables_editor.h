@@ -15,6 +15,10 @@ class MenuVariablesEditor : public TovrinSDKSlim::MenuVariablesEditorBase {
   float DelayToShowLevelComplete = 1.5f;  // seconds of real time from the win to the completed screen
   GameplaySceenData GameplaySceen;
 
+  // The consent screen, when the menus have one: open it; or close it when open, else open it.
+  void OpenGDPRScreen() const;
+  void ToggleGDPRScreen() const;
+
   void Reflect(engine::Reflector& r) override {
     MenuVariablesEditorBase::Reflect(r);
     r.Field("DelayToShowLevelComplete", DelayToShowLevelComplete);

@@ -241,6 +241,11 @@ TEST_F(BinaryTest, ASmartBotWinsAndLosesAndProgressIsStoredAsTheGameStoresIt) {
   EXPECT_EQ(prefs.at("HighScoreLevel")["value"], 1 + wins);
   EXPECT_EQ(prefs.at("TotalGameWins")["value"], wins);
   EXPECT_EQ(prefs.at("CoinsAmount")["value"], 90 * wins);
+  if (1 + wins > 6) {
+    // Completing level 6 offers the rate-us popup; the bot's "Later" keeps it allowed for the next listed level.
+    EXPECT_EQ(prefs.at("RateUsLevelsBlackList")["value"], "_6_");
+    EXPECT_FALSE(prefs.contains("IsAllowedToShow"));
+  }
   Result next = run("--headless --levels 1 --bot reckless --seed 11 --json" + data);
   ASSERT_EQ(next.status, 0) << next.err;
   EXPECT_EQ(summaries(next.out).at(0)["level"].get<int>(), 1 + wins);

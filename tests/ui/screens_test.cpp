@@ -451,7 +451,7 @@ TEST_F(ScreensTest, ConsentScreenFadesInShowsTheConfiguredTextsAndStoresTheAccep
   Menus().GDPR.Text.TitleText = "New terms";
   int accepted = 0;
   Screen_GDPR::OnAcceptButtonPressed = [&] { ++accepted; };
-  MenuManagerBase::Instance()->OpenMenuScreen("Screen_GDPR");
+  Menus().OpenGDPRScreen();
   auto& group = Get<engine::canvas::CanvasGroup>("Screen_GDPR");
   EXPECT_FLOAT_EQ(group.alpha(), 0);
   Frames(0.4f);
@@ -469,6 +469,11 @@ TEST_F(ScreensTest, ConsentScreenFadesInShowsTheConfiguredTextsAndStoresTheAccep
   EXPECT_EQ(accepted, 1);
   EXPECT_FALSE(IsOpen("Screen_GDPR"));
   Screen_GDPR::OnAcceptButtonPressed = {};
+
+  Menus().ToggleGDPRScreen();
+  EXPECT_TRUE(IsOpen("Screen_GDPR"));
+  Menus().ToggleGDPRScreen();
+  EXPECT_FALSE(IsOpen("Screen_GDPR"));
 }
 
 }  // namespace screens_test

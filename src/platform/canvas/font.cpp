@@ -1,12 +1,14 @@
 #include "platform/canvas/font.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <thread>
 #include <unordered_map>
 
 #define STBTT_STATIC
@@ -135,16 +137,26 @@ const std::vector<uint8_t>& FontAtlas::pixels() const {
   if (!m_Pixels.empty() || m_Places.empty()) return m_Pixels;
   m_Pixels.assign(size_t(m_Width) * m_Height, 0);
   const float onEdge = 128.f, perPixel = onEdge / float(k_Spread);
-  for (const Place& p : m_Places) {
-    const Face& face = *m_Faces[p.face];
-    int w = 0, h = 0, xoff = 0, yoff = 0;
-    unsigned char* sdf = stbtt_GetGlyphSDF(&face.info, face.scale, p.glyph, k_Spread, (unsigned char)onEdge, perPixel,
-                                           &w, &h, &xoff, &yoff);
-    if (!sdf) continue;
-    for (int row = 0; row < std::min(h, p.h); ++row)
-      std::memcpy(&m_Pixels[size_t(p.y + row) * m_Width + p.x], sdf + size_t(row) * w, size_t(std::min(w, p.w)));
-    stbtt_FreeSDF(sdf, nullptr);
-  }
+  // The exact distances cost most of the start-up; glyphs own disjoint boxes, so workers take them in turn.
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i = next++; i < m_Places.size(); i = next++) {
+      const Place& p = m_Places[i];
+      const Face& face = *m_Faces[p.face];
+      int w = 0, h = 0, xoff = 0, yoff = 0;
+      unsigned char* sdf = stbtt_GetGlyphSDF(&face.info, face.scale, p.glyph, k_Spread, (unsigned char)onEdge,
+                                             perPixel, &w, &h, &xoff, &yoff);
+      if (!sdf) continue;
+      for (int row = 0; row < std::min(h, p.h); ++row)
+        std::memcpy(&m_Pixels[size_t(p.y + row) * m_Width + p.x], sdf + size_t(row) * w, size_t(std::min(w, p.w)));
+      stbtt_FreeSDF(sdf, nullptr);
+    }
+  };
+  unsigned helpers = std::min(std::max(std::thread::hardware_concurrency(), 1u), 8u) - 1;
+  std::vector<std::thread> threads;
+  for (unsigned t = 0; t < helpers; ++t) threads.emplace_back(work);
+  work();
+  for (std::thread& t : threads) t.join();
   return m_Pixels;
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <deque>
+#include <future>
 #include <random>
 #include <string>
 #include <unordered_map>
@@ -342,7 +343,39 @@ std::vector<uint8_t> resized(const art::TextureImage& img) {
   return out;
 }
 
+// The CPU half of the start-up: the painted textures at the array's size, and the glyph distances. Started on
+// worker threads by GLRenderer::PrepareInBackground (or by the constructor), so it overlaps the window's and the
+// driver's own start-up.
+struct Prepared {
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> textures;  // in art::TextureNames() order
+};
+
+Prepared paintEverything() {
+  std::vector<std::string> names = art::TextureNames();
+  auto glyphs = std::async(std::launch::async, [] { canvas::FontAtlas::Default().pixels(); });
+  std::vector<std::future<std::vector<uint8_t>>> jobs;
+  for (const std::string& n : names)
+    jobs.push_back(std::async(std::launch::async, [n] {
+      art::TextureImage img = art::BuildTexture(n);
+      if (img.width <= 0 || img.height <= 0) return std::vector<uint8_t>();
+      return img.width == k_TexSize && img.height == k_TexSize ? std::move(img.rgba) : resized(img);
+    }));
+  Prepared out;
+  for (size_t i = 0; i < names.size(); ++i) out.textures.emplace_back(names[i], jobs[i].get());
+  glyphs.get();
+  return out;
+}
+
+std::future<Prepared>& preparing() {
+  static std::future<Prepared> s_Preparing;
+  return s_Preparing;
+}
+
 }  // namespace
+
+void GLRenderer::PrepareInBackground() {
+  if (!preparing().valid()) preparing() = std::async(std::launch::async, paintEverything);
+}
 
 struct GLRenderer::Impl {
   GLuint meshProgram = 0, spriteProgram = 0, trailProgram = 0, uiProgram = 0, skyProgram = 0;
@@ -448,11 +481,11 @@ void GLRenderer::Impl::loadTextures() {
   glBindTexture(GL_TEXTURE_2D_ARRAY, textures);
   glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA8, k_TexSize, k_TexSize, GLsizei(std::max<size_t>(names.size(), 1)), 0,
                GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  PrepareInBackground();
+  Prepared painted = preparing().get();
   int next = 0;
-  for (const std::string& n : names) {
-    art::TextureImage img = art::BuildTexture(n);
-    if (img.width <= 0 || img.height <= 0) continue;
-    std::vector<uint8_t> px = img.width == k_TexSize && img.height == k_TexSize ? img.rgba : resized(img);
+  for (const auto& [n, px] : painted.textures) {
+    if (px.empty()) continue;
     glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, next, k_TexSize, k_TexSize, 1, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
     layers[n] = next++;
   }
@@ -753,6 +786,7 @@ void GLRenderer::Impl::lookUpUniforms() {
 }
 
 GLRenderer::GLRenderer() : m(std::make_unique<Impl>()) {
+  PrepareInBackground();  // paints while the shaders compile, unless the program started it earlier
   m->meshProgram = program(k_MeshVS, k_MeshFS, "mesh");
   m->spriteProgram = program(k_SpriteVS, k_SpriteFS, "sprite");
   m->trailProgram = program(k_TrailVS, k_TrailFS, "trail");

@@ -25,6 +25,9 @@ class GLRenderer final : public System {
  public:
   GLRenderer();
   ~GLRenderer() override;
+  // Starts painting the textures and the glyph atlas on worker threads; call it before opening the window so that
+  // work overlaps the window's start-up. The constructor calls it too (when nothing is under way) and takes the result.
+  static void PrepareInBackground();
   // After every other system's render work (there is none yet), before end-of-frame routines.
   int Priority() const override { return 1000; }
   void Render() override;
