@@ -84,7 +84,8 @@ int main(int argc, char** argv) {
                  ec.message().c_str());
     return 1;
   }
-  if (!o.assetsDir.empty()) engine::Assets::SetRoot(o.assetsDir);
+  // Absolute: a relative root would be resolved a second time against itself.
+  if (!o.assetsDir.empty()) engine::Assets::SetRoot(std::filesystem::absolute(o.assetsDir).string());
   engine::Application::SetPersistentDataPath(o.dataDir);
   engine::prefs::PlayerPrefs::Open(std::filesystem::path(o.dataDir) / "prefs.sqlite3");
   try {

@@ -12,6 +12,8 @@
 #include "platform/engine/game_object.h"
 #include "platform/engine/runtime.h"
 #include "platform/engine/type_registry.h"
+#include "platform/canvas/image.h"
+#include "ui/canvas_fade.h"
 #include "ui/menu_manager_base.h"
 #include "ui/menu_screen_base.h"
 
@@ -55,11 +57,15 @@ std::string pathOf(const engine::GameObject& go) {
   return path;
 }
 
-// The text shown on a button: its first visible text below it.
+// The text shown on a button: the one on its "Label" child, else its first visible text below it.
 std::string labelOf(const engine::GameObject& go) {
-  for (auto* text : go.GetComponentsInChildren<engine::canvas::Text>(false))
-    if (text->enabled()) return text->text();
-  return "";
+  std::string first;
+  for (auto* text : go.GetComponentsInChildren<engine::canvas::Text>(false)) {
+    if (!text->enabled()) continue;
+    if (text->gameObject().name() == "Label") return text->text();
+    if (first.empty()) first = text->text();
+  }
+  return first;
 }
 
 }  // namespace
@@ -80,7 +86,7 @@ ordered_json DumpInterface() {
       engine::canvas::RectTransform* rt = item.graphic->rectTransform();
       if (!rt) continue;
       // A button may be an invisible touch area ("Tap To Start" covers the screen); a text must be seen.
-      bool seen = item.graphic->color().a * item.alpha > 0.001f;
+      bool seen = item.graphic->color().a * item.alpha > 0.001f && rt->rect().width > 0.5f && rt->rect().height > 0.5f;
       if (auto* text = dynamic_cast<engine::canvas::Text*>(item.graphic); seen && text && !text->text().empty())
         texts.push_back({{"text", text->text()}, {"rect", screenRect(*rt, camera)}, {"screen", screenOf(*item.gameObject)}});
       if (auto* button = item.gameObject->GetComponent<engine::canvas::Button>(); button && button->enabled() &&
@@ -94,6 +100,11 @@ ordered_json DumpInterface() {
                            {"screen", screenOf(*item.gameObject)}});
     }
   }
+  // The reset fade's cover, 0 (clear) to 1: a frame under the cover shows nothing of the screens listed.
+  float fade = 0;
+  if (auto* overlay = engine::FindObjectOfType<TovrinSDKSlim::UI::CanvasFade>())
+    if (engine::canvas::Image* image = overlay->FadeImage(); image && image->enabled()) fade = image->color().a;
+  j["fade"] = std::round(fade * 100) / 100;
   j["texts"] = texts;
   j["buttons"] = buttons;
   return j;

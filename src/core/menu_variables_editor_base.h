@@ -12,11 +12,11 @@ class MenuVariablesEditorBase {
   // The privacy-consent screen.
   struct GDPRData {
     struct TextData {
-      std::string TitleText;
-      std::string TermsOfServiceLinkText;
-      std::string PrivacyPolicyLinkText;
-      std::string AgreeConditionText;
-      std::string AcceptButtonText;
+      std::string TitleText = "We've updated our Terms";
+      std::string TermsOfServiceLinkText = "Terms of Service";
+      std::string PrivacyPolicyLinkText = "Privacy Policy";
+      std::string AgreeConditionText = "By tapping \"Accept\" you aggree to them";
+      std::string AcceptButtonText = "Accept";
       void Reflect(engine::Reflector& r) {
         r.Field("TitleText", TitleText);
         r.Field("TermsOfServiceLinkText", TermsOfServiceLinkText);

@@ -241,11 +241,13 @@ TEST_F(BinaryTest, ASmartBotWinsAndLosesAndProgressIsStoredAsTheGameStoresIt) {
   EXPECT_EQ(prefs.at("HighScoreLevel")["value"], 1 + wins);
   EXPECT_EQ(prefs.at("TotalGameWins")["value"], wins);
   EXPECT_EQ(prefs.at("CoinsAmount")["value"], 90 * wins);
-  if (1 + wins > 6) {
-    // Completing level 6 offers the rate-us popup; the bot's "Later" keeps it allowed for the next listed level.
-    EXPECT_EQ(prefs.at("RateUsLevelsBlackList")["value"], "_6_");
-    EXPECT_FALSE(prefs.contains("IsAllowedToShow"));
-  }
+  // Completing a listed level (6, 15, 25) offers the rate-us popup once; the bot's "Later" keeps it allowed.
+  std::string offered;
+  for (int listed : {6, 15, 25})
+    if (listed <= wins) offered += "_" + std::to_string(listed) + "_";
+  ASSERT_FALSE(offered.empty()) << "the run should pass level 6";
+  EXPECT_EQ(prefs.at("RateUsLevelsBlackList")["value"], offered);
+  EXPECT_FALSE(prefs.contains("IsAllowedToShow"));
   Result next = run("--headless --levels 1 --bot reckless --seed 11 --json" + data);
   ASSERT_EQ(next.status, 0) << next.err;
   EXPECT_EQ(summaries(next.out).at(0)["level"].get<int>(), 1 + wins);

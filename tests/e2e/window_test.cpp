@@ -36,7 +36,7 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr int k_Width = 540, k_Height = 960;
-constexpr int k_Idle = 0, k_Playing = 1;
+constexpr int k_Idle = 0, k_Playing = 1, k_GameOver = 4, k_Finished = 5;  // eGameState
 constexpr int k_DrawCallBudget = 60;
 
 void sleepFor(double seconds) {
@@ -104,6 +104,12 @@ class Process {
     return m_Status;
   }
 
+  // SIGTERM, which the game takes as the window's close; its exit status, or nothing if it hangs.
+  std::optional<int> Terminate(double seconds) {
+    if (Running()) ::kill(m_Pid, SIGTERM);
+    return Wait(seconds);
+  }
+
   void Stop() {
     if (!Running()) return;
     ::kill(m_Pid, SIGTERM);
@@ -158,6 +164,17 @@ struct Picture {
       for (int x = std::max(x0, 0); x <= std::min(x1, w - 1); ++x, ++all) in += test(At(x, y));
     return all ? double(in) / all : 0;
   }
+  // The mean of r + g + b over the box.
+  double Brightness(int x0, int y0, int x1, int y1) const {
+    double sum = 0;
+    int all = 0;
+    for (int y = std::max(y0, 0); y <= std::min(y1, h - 1); ++y)
+      for (int x = std::max(x0, 0); x <= std::min(x1, w - 1); ++x, ++all) {
+        Rgb c = At(x, y);
+        sum += c.r + c.g + c.b;
+      }
+    return all ? sum / all : 0;
+  }
   // Most of the middle of the frame is arena: a frame of sky alone, or of nothing, fails.
   double GroundShare() const { return Share(w / 5, h * 3 / 10, w * 4 / 5, h * 7 / 10, isWarm); }
   // The ground's colour around a circle: channel by channel, the middle of the warm pixels on a ring two radii out,
@@ -198,6 +215,32 @@ double playerBlueShare(const Picture& pic, const json& player) {
   return pic.Share(x - 4, y - up, x + 4, y - 6, isPlayerBlue);
 }
 
+// The interface as the frame's data lists it: open screens, visible texts, buttons with their window rectangles.
+bool screenOpen(const json& shot, const std::string& name) {
+  for (const json& s : shot["ui"]["screens"])
+    if (s == name) return true;
+  return false;
+}
+bool textShown(const json& shot, const std::string& text) {
+  for (const json& t : shot["ui"]["texts"])
+    if (t["text"] == text) return true;
+  return false;
+}
+// By the button's object name or the text on it.
+const json* findButton(const json& shot, const std::string& nameOrLabel) {
+  for (const json& b : shot["ui"]["buttons"])
+    if (b["name"] == nameOrLabel || b["label"] == nameOrLabel) return &b;
+  return nullptr;
+}
+bool fullyShown(const json* button) {
+  return button && button->at("interactable") == true && button->at("alpha").get<double>() > 0.99;
+}
+const json* findBall(const json& shot, const std::string& type) {
+  for (const json& b : shot["balls"])
+    if (b["type"] == type) return &b;
+  return nullptr;
+}
+
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -215,8 +258,15 @@ class WindowTest : public ::testing::Test {
     m_Game.Stop();
     m_X.Stop();
     if (m_Dir.empty()) return;
-    if (HasFailure())
+    if (HasFailure()) {
       std::printf("window test: frames and logs kept in %s\n", m_Dir.c_str());
+      return;
+    }
+    // Past a pass only the flow's screens stay, for a person to look at.
+    for (const fs::directory_entry& e : fs::directory_iterator(m_Dir))
+      if (e.path() != keptDir()) fs::remove_all(e.path());
+    if (fs::exists(keptDir()))
+      std::printf("window test: the screens of the flow are in %s\n", keptDir().c_str());
     else
       fs::remove_all(m_Dir);
   }
@@ -328,6 +378,52 @@ class WindowTest : public ::testing::Test {
       moveTo(window, x0 + (x1 - x0) * i / k_Steps, y0 + (y1 - y0) * i / k_Steps);
       sleepFor(0.04);
     }
+  }
+
+  std::string gameWindow() {
+    std::string window = xdotool({"search", "--sync", "--name", "^crowdsumo$"});
+    return window.substr(0, window.find('\n'));
+  }
+
+  void click(const std::string& window, const json& rect) {
+    int x = int(rect[0].get<double>() + rect[2].get<double>() / 2);
+    int y = int(rect[1].get<double>() + rect[3].get<double>() / 2);
+    moveTo(window, x, y);
+    xdotool({"click", "1"});
+  }
+
+  // Shots named `prefix`0, 1, ... every `step` seconds of game time up to `until`, as arguments for the game.
+  std::vector<std::string> shotsEvery(const std::string& prefix, double step, double until) {
+    std::vector<std::string> args;
+    for (int i = 0; step * (i + 1) <= until + 1e-9; ++i) {
+      args.insert(args.end(), {"--screenshot", shot(prefix + std::to_string(i)).string(), "--at",
+                               std::to_string(step * (i + 1))});
+    }
+    return args;
+  }
+
+  fs::path keptDir() const { return m_Dir / "screens"; }
+
+  // A frame worth looking at, copied to a folder that outlives the test: one file per screen of the flow.
+  void keep(const std::string& shotName, const std::string& as) {
+    fs::path dir = keptDir();
+    fs::create_directories(dir);
+    fs::copy_file(shot(shotName), dir / (as + ".png"), fs::copy_options::overwrite_existing);
+    fs::copy_file(shot(shotName).string() + ".json", dir / (as + ".png.json"), fs::copy_options::overwrite_existing);
+  }
+
+  // Every stored preference, by key, as `crowdsumo prefs dump` prints it.
+  json prefs() {
+    Process p;
+    fs::path out = m_Dir / "prefs.out";
+    EXPECT_TRUE(p.Start({CROWDSUMO_BIN, "prefs", "dump", "--data-dir", (m_Dir / "data").string()}, childEnv(""), out,
+                        m_Dir / "prefs.err"));
+    EXPECT_EQ(p.Wait(30), 0) << readFile(m_Dir / "prefs.err");
+    json all = json::object();
+    std::stringstream lines(readFile(out));
+    for (std::string line; std::getline(lines, line);)
+      if (json j = json::parse(line, nullptr, false); !j.is_discarded()) all[j["key"].get<std::string>()] = j["value"];
+    return all;
   }
 
   void expectExit() {
@@ -447,4 +543,300 @@ TEST_F(WindowTest, TheBotsCrowdGrowsAndTheBattleShowsItsBalls) {
   }
   EXPECT_GE(shown, 2) << battle["balls"];
   EXPECT_TRUE(player) << battle["balls"];
+}
+
+namespace {
+
+// A drag offset for a walk or a roll along the world's (x, z): right on the screen is +x, up is +z.
+std::pair<int, int> stick(double wx, double wz, int reach) {
+  double n = std::hypot(wx, wz);
+  if (n < 1e-6) return {0, 0};
+  return {int(std::lround(wx / n * reach)), int(std::lround(-wz / n * reach))};
+}
+
+double worldX(const json& o) { return coord(o, "world", 0); }
+double worldZ(const json& o) { return coord(o, "world", 2); }
+
+}  // namespace
+
+TEST_F(WindowTest, APlayerWinsALevelAndTakesTheCoinsToTheNextLevel) {
+  // One enemy that barely walks (its crowd, and so its ball, stays small), no giant, a short crowd phase and short
+  // waits on the completed screen.
+  fs::path assets = copyAssets([](json& c) {
+    c["GamePlay"]["AddGiant"] = false;
+    c["GamePlay"]["TimerToBalls"]["Time"] = 5;
+    c["Levels"]["m_Counts"] = json::array({{{"Min", 2}, {"Max", 2}}});
+    c["Settings"]["EnemyCharacter"]["Movement"]["Velocity"] = 0.5;
+    c["Menus"]["DelayToShowLevelComplete"] = 0.5;
+    c["Menus"]["TimeToShowNoThanks"] = 0.5;
+    c["Menus"]["ShowNoThanksDuration"] = 0.5;
+  });
+  EXPECT_FALSE(prefs().contains("CoinsAmount"));
+  ASSERT_NO_FATAL_FAILURE(startGame(assets, shotsEvery("f", 0.25, 45)));
+  const int hx = k_Width / 2, hy = k_Height / 2;  // where the finger goes down and the stick's middle stays
+  std::string window;
+  enum class Phase { Welcome, Crowd, Battle, Completed, Coins, Done } phase = Phase::Welcome;
+  json welcome, crowd, battle, completed, next;
+  double pressedAt = -1, startedAt = -1, battleAt = -1, welcomeAt = -1;
+  bool keyW = false;
+  json lastBall;
+  auto steer = [&](std::pair<int, int> d) { moveTo(window, hx + d.first, hy + d.second); };
+  for (int i = 0; phase != Phase::Done; ++i) {
+    std::string name = "f" + std::to_string(i);
+    json s = waitForShot(name);
+    ASSERT_FALSE(s.is_null()) << "the flow stopped in phase " << int(phase);
+    if (window.empty()) window = gameWindow();
+    ASSERT_FALSE(window.empty());
+    const int state = s["state"];
+    ASSERT_TRUE(state == k_Idle || state == k_Playing || state == k_Finished)
+        << "the level was lost (state " << state << ") at " << s["time"] << "; balls " << s["balls"];
+    const double time = s["time"];
+    if (phase == Phase::Crowd && state == k_Idle && time > pressedAt + 1) {
+      xdotool({"mouseup", "1"});  // a press before the window took input: lift the finger and tap again
+      phase = Phase::Welcome;
+    }
+    if (phase == Phase::Welcome && state == k_Idle && time >= 1 && findButton(s, "Tap To Start")) {
+      welcome = s;
+      keep(name, "1_welcome");
+      moveTo(window, hx, hy);
+      xdotool({"mousedown", "1"});  // held from here to the win: the same finger steers
+      pressedAt = time;
+      phase = Phase::Crowd;
+    } else if (phase == Phase::Crowd && state == k_Playing) {
+      if (startedAt < 0) startedAt = s["time"];
+      if (!s["balls"].empty()) {
+        phase = Phase::Battle;
+        battleAt = s["time"];
+      } else if (const json* me = findCollector(s, "player")) {
+        if (!keyW) {
+          xdotool({"key", "w"});
+          keyW = true;
+        } else if (crowd.is_null()) {
+          crowd = s;
+          keep(name, "2_crowd");
+        }
+        // Round the middle on a ring, so the crowd there is taken and the rim stays far.
+        double x = worldX(*me), z = worldZ(*me), d = std::max(std::hypot(x, z), 0.1), out = (5 - d) / 2;
+        steer(stick(-z / d + out * x / d, x / d + out * z / d, 60));
+      }
+    }
+    if (phase == Phase::Battle) {
+      const json *me = findBall(s, "player"), *enemy = findBall(s, "enemy");
+      if (state == k_Finished) {
+        xdotool({"mouseup", "1"});
+        phase = Phase::Completed;
+      } else if (me && enemy) {
+        if (battle.is_null() && time > battleAt + 1) {
+          battle = s;
+          keep(name, "3_battle");
+        }
+        // The ball carries its speed, so the stick pushes on the difference between the speed wanted (towards the
+        // enemy, and back in near the rim) and the speed it has, measured between frames.
+        double x = worldX(*me), z = worldZ(*me), d = std::hypot(x, z);
+        double vx = 0, vz = 0;
+        if (!lastBall.is_null()) {
+          double dt = time - lastBall["time"].get<double>();
+          vx = (x - lastBall["x"].get<double>()) / dt, vz = (z - lastBall["z"].get<double>()) / dt;
+        }
+        lastBall = {{"time", time}, {"x", x}, {"z", z}};
+        double ex = worldX(*enemy) - x, ez = worldZ(*enemy) - z, e = std::max(std::hypot(ex, ez), 0.1);
+        double wx = (ex + ex / e * 3) * 3, wz = (ez + ez / e * 3) * 3;  // to a point beyond it
+        if (d > 11) wx -= x / d * (d - 11) * 8, wz -= z / d * (d - 11) * 8;
+        steer(stick(wx - vx, wz - vz, 100));
+      }
+    }
+    if (phase == Phase::Completed && screenOpen(s, "Screen_LevelCompleted") && fullyShown(findButton(s, "No Thanks"))) {
+      completed = s;
+      keep(name, "4_completed");
+      click(window, (*findButton(s, "No Thanks"))["rect"]);
+      phase = Phase::Coins;
+    } else if (phase == Phase::Coins && state == k_Idle && screenOpen(s, "Screen_Welcome")) {
+      if (welcomeAt < 0) welcomeAt = time;
+      if (time >= welcomeAt + 1) {  // the fade from black is over
+        next = s;
+        keep(name, "5_next_welcome");
+        phase = Phase::Done;
+      }
+    }
+  }
+  EXPECT_EQ(m_Game.Terminate(30), 0) << readFile(m_Dir / "game.err");
+
+#if CROWDSUMO_DEBUG_KEYS
+  // W took the whole crowd, so the battle came before the countdown would have brought it.
+  EXPECT_LT(battleAt, startedAt + 5) << "W did not end the crowd phase";
+#endif
+  EXPECT_TRUE(textShown(welcome, "Level 1"));
+  EXPECT_TRUE(textShown(welcome, "0"));
+  EXPECT_TRUE(textShown(completed, "90")) << completed["ui"]["texts"];
+  const json* claim = findButton(completed, "Claim RV Button");
+  ASSERT_TRUE(claim) << completed["ui"]["buttons"];
+  EXPECT_EQ((*claim)["interactable"], false) << "no ad can be shown, so nothing can be claimed";
+  EXPECT_TRUE(screenOpen(next, "Screen_Welcome"));
+  EXPECT_TRUE(textShown(next, "Level 2")) << next["ui"]["texts"];
+  EXPECT_TRUE(textShown(next, "90")) << "the HUD counter, after the coins landed: " << next["ui"]["texts"];
+  EXPECT_EQ(prefs()["CoinsAmount"], 90);
+
+  auto picture = [&](const char* as) { return Picture::Load(keptDir() / (std::string(as) + ".png")); };
+  Picture pw = picture("1_welcome"), pc = picture("2_crowd"), pb = picture("3_battle"), pd = picture("4_completed"),
+          pn = picture("5_next_welcome");
+  for (const Picture* p : {&pw, &pc, &pb, &pd, &pn}) ASSERT_EQ(p->w, k_Width);
+  EXPECT_GT(pw.GroundShare(), 0.5) << "the welcome screen shows the arena";
+  EXPECT_GT(pn.GroundShare(), 0.5) << "the next level's welcome screen shows the arena";
+  EXPECT_GT(playerBlueShare(pc, *findCollector(crowd, "player")), 0.4);
+  const json* ball = findBall(battle, "player");
+  ASSERT_TRUE(ball);
+  double bx = coord(*ball, "screen", 0), by = coord(*ball, "screen", 1), r = (*ball)["screen_radius"];
+  EXPECT_GT(pb.Share(int(bx - r * 0.35), int(by - r * 0.35), int(bx + r * 0.35), int(by + r * 0.35), isPlayerBlue), 0.45)
+      << "the player's ball at " << (*ball)["screen"];
+  // The completed screen's backdrop dims the arena behind its buttons.
+  EXPECT_LT(pd.Brightness(0, k_Height / 5, k_Width - 1, k_Height * 4 / 5),
+            0.7 * pb.Brightness(0, k_Height / 5, k_Width - 1, k_Height * 4 / 5));
+}
+
+TEST_F(WindowTest, WalkingOffTheRimFailsAndTapToRestartGoesBackToTheSameLevel) {
+  // No giant, and no countdown to the battle within the run: only the rim can end the level.
+  fs::path assets = copyAssets([](json& c) {
+    c["GamePlay"]["AddGiant"] = false;
+    c["GamePlay"]["TimerToBalls"]["Time"] = 60;
+  });
+  ASSERT_NO_FATAL_FAILURE(startGame(assets, shotsEvery("f", 0.25, 30)));
+  const int hx = k_Width / 2, hy = k_Height / 2;
+  std::string window;
+  enum class Phase { Welcome, Walking, Failed, Restarted, Done } phase = Phase::Welcome;
+  json failed, restarted;
+  double pressedAt = -1, restartedAt = -1;
+  for (int i = 0; phase != Phase::Done; ++i) {
+    std::string name = "f" + std::to_string(i);
+    json s = waitForShot(name);
+    ASSERT_FALSE(s.is_null()) << "the flow stopped in phase " << int(phase);
+    if (window.empty()) window = gameWindow();
+    ASSERT_FALSE(window.empty());
+    const int state = s["state"];
+    const double time = s["time"];
+    if (phase == Phase::Walking && state == k_Idle && time > pressedAt + 1) {
+      xdotool({"mouseup", "1"});  // a press before the window took input: tap again
+      phase = Phase::Welcome;
+    }
+    if (phase == Phase::Welcome && state == k_Idle && time >= 1 && findButton(s, "Tap To Start")) {
+      moveTo(window, hx, hy);
+      xdotool({"mousedown", "1"});
+      dragTo(window, hx, hy, hx, hy + 100);  // towards the camera, where the rim is nearest, and held
+      pressedAt = time;
+      phase = Phase::Walking;
+    } else if (phase == Phase::Walking && state != k_Idle && state != k_Playing) {
+      xdotool({"mouseup", "1"});
+      phase = Phase::Failed;
+    }
+    if (phase == Phase::Failed && fullyShown(findButton(s, "Tap To Restart"))) {
+      failed = s;
+      keep(name, "1_failed");
+      click(window, (*findButton(s, "Tap To Restart"))["rect"]);
+      phase = Phase::Restarted;
+    } else if (phase == Phase::Restarted && state == k_Idle && screenOpen(s, "Screen_Welcome")) {
+      if (restartedAt < 0) restartedAt = time;
+      if (time >= restartedAt + 1) {  // past the fade
+        restarted = s;
+        keep(name, "2_welcome_again");
+        phase = Phase::Done;
+      }
+    }
+  }
+  EXPECT_EQ(m_Game.Terminate(30), 0) << readFile(m_Dir / "game.err");
+
+  EXPECT_EQ(failed["state"], k_GameOver) << "over, with no continue offered";
+  EXPECT_TRUE(screenOpen(failed, "Screen_LevelFailed")) << failed["ui"]["screens"];
+  EXPECT_TRUE(textShown(failed, "Tap To Restart"));
+  EXPECT_FALSE(screenOpen(restarted, "Screen_LevelFailed")) << restarted["ui"]["screens"];
+  EXPECT_TRUE(textShown(restarted, "Level 1")) << "a loss keeps the level: " << restarted["ui"]["texts"];
+  const json* player = findCollector(restarted, "player");
+  ASSERT_TRUE(player) << "the level is set up again with its player";
+  EXPECT_EQ((*player)["count"], 0);
+  Picture pf = Picture::Load(keptDir() / "1_failed.png"), pr = Picture::Load(keptDir() / "2_welcome_again.png");
+  ASSERT_EQ(pr.w, k_Width);
+  EXPECT_GT(pr.GroundShare(), 0.5) << "the arena again, with the player on it";
+  EXPECT_GT(playerBlueShare(pr, *player), 0.4);
+  EXPECT_LT(pf.Brightness(0, 0, k_Width - 1, k_Height - 1), 0.7 * pr.Brightness(0, 0, k_Width - 1, k_Height - 1))
+      << "the failed screen dims the frame";
+  EXPECT_FALSE(prefs().contains("CoinsAmount")) << "a loss pays nothing";
+}
+
+namespace {
+
+// The switch's knob shows green while on; off, it slides to the left and loses the green.
+bool isKnobGreen(Rgb c) {
+  return c.g > c.r + 60 && c.g > c.b + 40;
+}
+double knobOnShare(const Picture& pic, const json& rect) {
+  int x = int(rect[0].get<double>()), y = int(rect[1].get<double>());
+  int w = int(rect[2].get<double>()), h = int(rect[3].get<double>());
+  return pic.Share(x + w / 2, y, x + w - 1, y + h - 1, isKnobGreen);
+}
+
+}  // namespace
+
+TEST_F(WindowTest, MusicSwitchedOffInSettingsStaysOffAfterARestart) {
+  fs::path assets = copyAssets([](json&) {});
+  // One run of the game: opens settings, flips Music if `flip`; returns the settings frame before and after.
+  auto run = [&](const std::string& prefix, bool flip) -> std::pair<json, json> {
+    startGame(assets, shotsEvery(prefix, 0.25, 6));
+    std::string window;
+    json before, after;
+    double flippedAt = -1;
+    bool opened = false;
+    for (int i = 0;; ++i) {
+      std::string name = prefix + std::to_string(i);
+      json s = waitForShot(name);
+      if (s.is_null()) break;
+      if (window.empty()) window = gameWindow();
+      const double time = s["time"];
+      const json* music = nullptr;
+      for (const json& b : s["ui"]["buttons"])
+        if (b["path"] == "Panel/Music/Switch") music = &b;
+      if (!screenOpen(s, "Screen_Settings")) {
+        const json* settings = nullptr;
+        for (const json& b : s["ui"]["buttons"])
+          if (b["path"] == "SettingsButton/Button") settings = &b;
+        if (!opened && time >= 1 && settings) {
+          click(window, (*settings)["rect"]);
+          opened = true;
+        } else if (opened && time > 3) {
+          opened = false;  // a click before the window took input: again
+        }
+      } else if (before.is_null() && fullyShown(music)) {
+        before = s;
+        keep(name, prefix + "_settings");
+        if (!flip) break;
+        click(window, (*music)["rect"]);
+        flippedAt = time;
+      } else if (flippedAt >= 0 && time >= flippedAt + 1) {  // the knob has slid
+        after = s;
+        keep(name, prefix + "_settings_flipped");
+        break;
+      }
+    }
+    EXPECT_EQ(m_Game.Terminate(30), 0) << readFile(m_Dir / "game.err");
+    return {before, after};
+  };
+  auto switchRect = [](const json& shot, const std::string& row) {
+    for (const json& b : shot["ui"]["buttons"])
+      if (b["path"] == "Panel/" + row + "/Switch") return b["rect"];
+    ADD_FAILURE() << "no " << row << " switch in " << shot["ui"]["buttons"];
+    return json::array({0, 0, 1, 1});
+  };
+
+  auto [first, flipped] = run("a", true);
+  ASSERT_FALSE(first.is_null() || flipped.is_null()) << "settings did not open, or Music was not flipped";
+  EXPECT_TRUE(textShown(first, "Music") && textShown(first, "SFX") && textShown(first, "Vibration"));
+  EXPECT_EQ(prefs()["IsMusicMuted"], 1) << prefs().dump();
+  auto [second, none] = run("b", false);
+  ASSERT_FALSE(second.is_null()) << "settings did not open after the restart";
+  EXPECT_EQ(prefs()["IsMusicMuted"], 1);
+
+  Picture on = Picture::Load(keptDir() / "a_settings.png"), off = Picture::Load(keptDir() / "a_settings_flipped.png"),
+          again = Picture::Load(keptDir() / "b_settings.png");
+  for (const Picture* p : {&on, &off, &again}) ASSERT_EQ(p->w, k_Width);
+  EXPECT_GT(knobOnShare(on, switchRect(first, "Music")), 0.2) << "Music starts on, at " << first["time"];
+  EXPECT_LT(knobOnShare(off, switchRect(flipped, "Music")), 0.02) << "the tap turned it off, at " << flipped["time"];
+  EXPECT_LT(knobOnShare(again, switchRect(second, "Music")), 0.02) << "still off after the restart";
+  EXPECT_GT(knobOnShare(again, switchRect(second, "SFX")), 0.2) << "SFX was left on";
 }

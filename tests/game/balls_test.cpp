@@ -681,6 +681,21 @@ TEST_F(BallsTest, OnlyLiveBallsBounceWhenTheLevelIsWon) {
   EXPECT_EQ(deadTop, 0.f);
 }
 
+// A ball rolling at speed when the level is won stops and bounces where it is, instead of rolling off the arena.
+TEST_F(BallsTest, TheWinnersBallStopsWhereItIs) {
+  Ground();
+  BallRigidbody* ball = Rigid(0, 0);
+  Frames(0.2f);
+  ball->Body()->SetVelocity({8, 0, 0});
+  ball->Body()->SetAngularVelocity({0, 0, -8 / ball->Radius()});  // rolling, not sliding
+  Frame();
+  const engine::Vector3 at = ball->transform().position();
+  GameManagerBase::OnLevelCompleted.Raise();
+  Frames(1.5f);
+  EXPECT_LT((ball->transform().position() - at).magnitude(), 0.5f);
+  EXPECT_FALSE(ball->IsDie());
+}
+
 // A ball handed over beyond the rim was never inside the fall volume, so only its depth tells it left the arena.
 TEST_F(BallsTest, ABallThatFallsPastTheGroundDies) {
   BallRigidbody* ball = Rigid(40, 0);

@@ -223,6 +223,11 @@ TEST_F(ScreensTest, CompletedScreenCreditsTheRewardThenAdvancesTheLevelAndResets
     auto& claim = Get<engine::canvas::Button>("Screen_LevelCompleted/Claim RV Button");
     EXPECT_FALSE(noThanks.interactable()) << "fades in later";
     EXPECT_FALSE(claim.interactable()) << "no video loaded";
+    // The first showing of a fresh scene, when the buttons wake after their screen.
+    EXPECT_FLOAT_EQ(Get<engine::canvas::CanvasGroup>("Screen_LevelCompleted/No Thanks Button").alpha(), 0)
+        << "hidden until it fades in";
+    EXPECT_LT(Get<engine::canvas::Text>("Screen_LevelCompleted/Claim RV Button/Label").color().a, 1)
+        << "the disabled look";
 
     if (c.take == Take::NoThanks) {
       Frames(Menus().TimeToShowNoThanks + 0.1f);
@@ -354,8 +359,12 @@ TEST_F(ScreensTest, TapToRestartResetsTheGameToTheSameLevel) {
 TEST_F(ScreensTest, SettingsSwitchesShowAndStoreTheMusicEffectsAndVibrationChoices) {
   engine::prefs::PlayerPrefs::SetInt("IsMusicMuted", 1);
   Launch();
-  MenuManagerBase::Instance()->OpenMenuScreen("Screen_Settings");
+  Menus().UseScreenSettings = true;
+  Game().ResetGame();
   Frames(k_Frame);
+  Tap("Screen_Welcome/SettingsButton/Button");  // the gear on the welcome screen
+  ASSERT_TRUE(IsOpen("Screen_Settings"));
+  EXPECT_EQ(Game().GameState, eGameState::Idle) << "the tap went to the gear, not to Tap To Start";
   struct Case {
     const char* name;
     bool initiallyOn;

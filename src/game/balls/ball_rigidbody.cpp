@@ -74,6 +74,14 @@ void BallRigidbody::recalculateMass() {
   body->SetMass(engine::Mathf::PI * r * r * m_Density);
 }
 
+void BallRigidbody::levelCompletedCallback() {
+  BallBase::levelCompletedCallback();
+  Rigidbody* body = m_Body.Get();
+  if (IsDie() || !body) return;
+  body->SetVelocity({0, std::min(body->velocity().y, 0.f), 0});
+  body->SetAngularVelocity({0, 0, 0});
+}
+
 void BallRigidbody::FixedUpdate() {
   Rigidbody* body = m_Body.Get();
   if (!body) return;

@@ -58,6 +58,8 @@ class BallRigidbody : public BallBase, public engine::physics::PhysicsListener {
   void Reflect(engine::Reflector& r) override;
 
  protected:
+  // The survivor of a won level stops where it is, to bounce in place: its spin would roll it on over the rim.
+  void levelCompletedCallback() override;
   void Awake() override;
   void OnEnable() override;
   void FixedUpdate() override;

@@ -14,6 +14,7 @@ void ExtendedButton::Setup(Action i_OnClick, PointerAction i_OnDownEvent, Pointe
                            PointerAction i_OnBeginDragEvent, PointerAction i_OnDragEvent,
                            PointerAction i_OnEndDragEvent) {
   if (m_IsSetup) return;
+  ensureCaptured();
   m_IsSetup = true;
   if (i_OnClick) onClick().AddCallback(std::move(i_OnClick));
   storeHandlers(std::move(i_OnDownEvent), std::move(i_OnUpEvent), std::move(i_OnBeginDragEvent),
@@ -63,11 +64,13 @@ void ExtendedButton::ResetState() {
 }
 
 void ExtendedButton::SetInteractable(bool i_Value) {
+  ensureCaptured();
   Button::SetInteractable(i_Value);
   SetAssetsState(i_Value ? eButtonState::Normal : eButtonState::Disabled);
 }
 
 void ExtendedButton::SetGraphicsVisibility(bool i_Value) {
+  ensureCaptured();
   if (engine::canvas::CanvasGroup* group = m_CanvasGroup.Get()) group->SetAlpha(i_Value ? 1.f : 0.f);
 }
 
@@ -123,9 +126,15 @@ void ExtendedButton::captureGraphics() {
   }
 }
 
-void ExtendedButton::Awake() {
-  Button::Awake();
+void ExtendedButton::ensureCaptured() {
+  if (m_Captured) return;
+  m_Captured = true;
+  Button::Awake();  // the target graphic, when the data left it out
   captureGraphics();
+}
+
+void ExtendedButton::Awake() {
+  ensureCaptured();
 }
 
 void ExtendedButton::OnEnable() {

@@ -64,6 +64,9 @@ class ExtendedButton : public engine::canvas::Button,
 
   void storeHandlers(PointerAction i_OnDownEvent, PointerAction i_OnUpEvent, PointerAction i_OnBeginDragEvent,
                      PointerAction i_OnDragEvent, PointerAction i_OnEndDragEvent);
+  // A screen wakes before its buttons and sets them up from its enable hook: every operation finds the group and
+  // the authored colours first, or a first showing would skip the hide and the disabled tint.
+  void ensureCaptured();
 
   bool m_IsSetup = false;
   engine::Ref<engine::canvas::CanvasGroup> m_CanvasGroup;
@@ -79,6 +82,7 @@ class ExtendedButton : public engine::canvas::Button,
 
  private:
   void captureGraphics();
+  bool m_Captured = false;
 };
 
 }  // namespace TovrinSDKSlim::UI

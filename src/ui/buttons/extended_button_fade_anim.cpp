@@ -24,6 +24,7 @@ void ExtendedButton_FadeAnim::Setup(const TweenData& i_TweenData, Action i_OnCli
                                     PointerAction i_OnUpEvent, PointerAction i_OnBeginDragEvent,
                                     PointerAction i_OnDragEvent, PointerAction i_OnEndDragEvent) {
   if (m_IsSetup) return;
+  ensureCaptured();
   m_IsSetup = true;
   if (i_OnClick) onClick().AddCallback(std::move(i_OnClick));
   storeHandlers(std::move(i_OnDownEvent), std::move(i_OnUpEvent), std::move(i_OnBeginDragEvent),
@@ -42,6 +43,7 @@ void ExtendedButton_FadeAnim::Setup(const TweenData& i_TweenData, Action i_OnCli
 
 void ExtendedButton_FadeAnim::FadeButton(bool i_Enable, const TweenData& i_TweenData, Action i_OnComplete) {
   engine::tween::Kill(FadeAnimID());
+  ensureCaptured();
   engine::canvas::CanvasGroup* group = m_CanvasGroup.Get();
   if (!group) {
     if (i_OnComplete) i_OnComplete();

@@ -58,7 +58,7 @@ void Screen_GDPR::Open() {
   }
   const auto& texts = Data::GameConfig::Current().Menus.GDPR.Text;
   auto set = [](const engine::Ref<Text>& i_Text, const std::string& i_Value) {
-    if (Text* t = i_Text.Get(); t && !i_Value.empty()) t->SetText(i_Value);
+    if (Text* t = i_Text.Get()) t->SetText(i_Value);
   };
   set(m_TitleText, texts.TitleText);
   set(m_PrivacyPolicyLinkText, texts.PrivacyPolicyLinkText);
