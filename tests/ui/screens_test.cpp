@@ -16,6 +16,7 @@
 #include "core/storage_manager.h"
 #include "game/balls/ball_base.h"
 #include "game/characters/character_base.h"
+#include "platform/audio/audio_system.h"
 #include "platform/canvas/canvas_group.h"
 #include "platform/canvas/image.h"
 #include "platform/canvas/input.h"
@@ -362,7 +363,11 @@ TEST_F(ScreensTest, SettingsSwitchesShowAndStoreTheMusicEffectsAndVibrationChoic
   Menus().UseScreenSettings = true;
   Game().ResetGame();
   Frames(k_Frame);
+  auto& audio = engine::audio::AudioSystem::Current();
+  audio.ClearPlayed();
   Tap("Screen_Welcome/SettingsButton/Button");  // the gear on the welcome screen
+  ASSERT_EQ(audio.Played().size(), 1u) << "one click";
+  EXPECT_EQ(audio.Played()[0].clip, "audio/UIClick.json");
   ASSERT_TRUE(IsOpen("Screen_Settings"));
   EXPECT_EQ(Game().GameState, eGameState::Idle) << "the tap went to the gear, not to Tap To Start";
   struct Case {

@@ -5,6 +5,7 @@
 #include "platform/canvas/image.h"
 #include "platform/canvas/text.h"
 #include "platform/engine/game_object.h"
+#include "ui/sound_manager.h"
 
 namespace TovrinSDKSlim::UI {
 
@@ -36,6 +37,13 @@ void ExtendedButton::OnPointerDown(PointerEventData& eventData) {
   Button::OnPointerDown(eventData);
   if (OnDownEvent) OnDownEvent(eventData);
   onDown.Raise();
+}
+
+void ExtendedButton::OnPointerClick(PointerEventData& eventData) {
+  using QB::Game::Managers::SoundManager;
+  if (IsInteractable() && onClick().Count() > 0 && !SoundManager::IsInstanceNull())
+    SoundManager::Instance()->PlayUIClickSound();
+  Button::OnPointerClick(eventData);
 }
 
 void ExtendedButton::OnPointerUp(PointerEventData& eventData) {

@@ -53,6 +53,8 @@ class ExtendedButton : public engine::canvas::Button,
   virtual void SetAssetsState(eButtonState i_State);
 
   void OnPointerDown(engine::canvas::PointerEventData& eventData) override;
+  // A click that does something sounds the interface click.
+  void OnPointerClick(engine::canvas::PointerEventData& eventData) override;
   void OnPointerUp(engine::canvas::PointerEventData& eventData) override;
 
   void Reflect(engine::Reflector& r) override;
