@@ -2,6 +2,7 @@
 
 #include "core/game_config.h"
 #include "core/game_manager_base.h"
+#include "core/tween_ids_base.h"
 #include "platform/canvas/image.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/type_registry.h"
@@ -67,6 +68,9 @@ void CanvasFade::Fade(float i_EndValue, float i_Time, const engine::Color& i_Col
                               i_EndValue, i_Time)
                 .SetEase(engine::tween::Ease::Linear)
                 .SetDelay(i_EndValue < 0.1f ? data.DelayTo0() : 0.f)
+                // A level reset while it covers kills every other tween; this one must still finish, or the
+                // overlay would stay half-way and keep every touch.
+                .SetId(TweenIdsBase::NoKillOnReset)
                 .SetTarget(this)
                 .OnComplete([self, ref] {
                   CanvasFade* fade = self.Get();

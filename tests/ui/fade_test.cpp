@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/game_manager_base.h"
+#include "core/tween_ids.h"
 #include "platform/canvas/canvas.h"
 #include "platform/canvas/canvas_scaler.h"
 #include "platform/canvas/image.h"
@@ -14,6 +15,7 @@
 #include "platform/engine/game_object.h"
 #include "platform/engine/runtime.h"
 #include "platform/engine/template.h"
+#include "platform/tween/tween.h"
 #include "ui/canvas_fade.h"
 #include "ui/dynamic_canvas_scaler.h"
 
@@ -93,6 +95,21 @@ TEST_F(UiFitTest, AFadeCalledAgainReplacesTheFirstWhoseCompletionNeverRuns) {
   TovrinSDKSlim::GameManagerV1::GameManagerBase::OnGameReset.Raise();
   Frames(0.35f);
   EXPECT_FLOAT_EQ(go->GetComponent<engine::canvas::Image>()->color().a, 0);
+}
+
+// A reset kills every tween but the excluded ones: a cover under way still finishes and hands over.
+TEST_F(UiFitTest, AResetWhileTheOverlayCoversLetsTheCoverFinish) {
+  engine::GameObject* go = Make(R"({"name": "Fade", "components": [{"type": "RectTransform"},
+                                    {"type": "Image"}, {"type": "CanvasFade"}]})");
+  auto* fade = go->GetComponent<CanvasFade>();
+  Frames(0.5f);
+  int covered = 0;
+  fade->Fade(1, [&] { ++covered; });
+  Frames(0.05f);
+  engine::tween::KillAllExcept(QB::Game::Managers::TweenIds::ExclusionList());
+  Frames(0.1f);
+  EXPECT_EQ(covered, 1);
+  EXPECT_FLOAT_EQ(go->GetComponent<engine::canvas::Image>()->color().a, 1);
 }
 
 TEST_F(UiFitTest, TheCanvasMatchesWidthOnTallPhonesAndHeightOnTablets) {
