@@ -3,21 +3,15 @@
 #include "core/game_settings.h"
 #include "core/managers.h"
 #include "core/storage_manager.h"
-#include "platform/engine/game_object.h"
 #include "ui/interaction_manager.h"
 #include "ui/rate_us_popup.h"
 
 namespace TovrinSDKSlim {
 
 namespace {
-// The registry of the scene; never made as a side effect, so a scene without one offers nothing.
-QB::Game::Managers::Managers* registry() {
-  using QB::Game::Managers::Managers;
-  return Managers::IsInstanceNull() ? engine::FindObjectOfType<Managers>() : Managers::Instance();
-}
-
+// A scene without a registry offers nothing; none is made as a side effect.
 void offerRateUs(ePopupMode i_Mode) {
-  QB::Game::Managers::Managers* managers = registry();
+  QB::Game::Managers::Managers* managers = QB::Game::Managers::Managers::Existing();
   if (!managers) return;
   InteractionManager* interaction = managers->InteractionManager.Get();
   QB::Game::Managers::StorageManager* storage = managers->Storage.Get();

@@ -30,8 +30,8 @@ using TovrinSDKSlim::MenuManagerV1::MenuManagerBase;
 
 // A button of an open screen, found by its object name.
 Selectable* onScreen(const char* i_Screen, const char* i_Button) {
-  if (MenuManagerBase::IsInstanceNull()) return nullptr;
-  MenuManagerBase* menus = MenuManagerBase::Instance();
+  MenuManagerBase* menus = MenuManagerBase::Existing();
+  if (!menus) return nullptr;
   auto* refs = menus->m_MenuScreensRefs.Get();
   auto* screen = refs ? refs->Find(i_Screen) : nullptr;
   if (!screen || !menus->IsScreenOpened(i_Screen)) return nullptr;
@@ -39,8 +39,8 @@ Selectable* onScreen(const char* i_Screen, const char* i_Button) {
 }
 
 Selectable* rateUsLater() {
-  using QB::Game::Managers::Managers;
-  auto* interaction = Managers::IsInstanceNull() ? nullptr : Managers::Instance()->InteractionManager.Get();
+  auto* managers = QB::Game::Managers::Managers::Existing();
+  auto* interaction = managers ? managers->InteractionManager.Get() : nullptr;
   auto* popup = interaction ? interaction->RateUsPopup.Get() : nullptr;
   if (!popup || !popup->CanvasRoot || !popup->CanvasRoot->gameObject().activeInHierarchy()) return nullptr;
   return popup->ButtonLater.Get();
@@ -50,10 +50,7 @@ Selectable* rateUsLater() {
 engine::Vector2 centreOf(const engine::canvas::RectTransform& i_Rect) {
   engine::canvas::Canvas* canvas = i_Rect.gameObject().GetComponentInParent<engine::canvas::Canvas>();
   engine::render::Camera* camera = canvas ? canvas->eventCamera() : nullptr;
-  engine::Vector3 sum{0, 0, 0};
-  for (const engine::Vector3& corner : i_Rect.GetWorldCorners()) sum = sum + corner;
-  engine::Vector3 s = engine::canvas::WorldToScreenPoint(camera, sum * 0.25f);
-  return {s.x, s.y};
+  return engine::canvas::ScreenRectOf(i_Rect, camera).center();
 }
 
 // Whether a finger at the element's centre would press it now.

@@ -25,15 +25,10 @@ using nlohmann::ordered_json;
 
 // The screen rectangle of a canvas element: x, y of its top-left corner, width, height.
 ordered_json screenRect(const engine::canvas::RectTransform& rt, engine::render::Camera* camera) {
-  float h = float(engine::canvas::Screen::height());
-  float minX = 1e9f, minY = 1e9f, maxX = -1e9f, maxY = -1e9f;
-  for (const engine::Vector3& corner : rt.GetWorldCorners()) {
-    engine::Vector3 s = engine::canvas::WorldToScreenPoint(camera, corner);
-    minX = std::min(minX, s.x), maxX = std::max(maxX, s.x);
-    minY = std::min(minY, h - s.y), maxY = std::max(maxY, h - s.y);
-  }
+  engine::canvas::Rect s = engine::canvas::ScreenRectOf(rt, camera);
+  float top = float(engine::canvas::Screen::height()) - (s.y + s.height);
   auto r = [](float v) { return std::round(v * 10.f) / 10.f; };
-  return ordered_json::array({r(minX), r(minY), r(maxX - minX), r(maxY - minY)});
+  return ordered_json::array({r(s.x), r(top), r(s.width), r(s.height)});
 }
 
 // The class name of the screen an element belongs to, or "" outside every screen.

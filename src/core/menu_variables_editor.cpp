@@ -15,7 +15,8 @@ bool MenuVariablesEditor::GameplaySceenData::ShowTutorialDragBalls() const {
 namespace {
 UI::Screen_GDPR* consentScreen() {
   using TovrinSDKSlim::MenuManagerV1::MenuManagerBase;
-  return MenuManagerBase::IsInstanceNull() ? nullptr : MenuManagerBase::Instance()->GetMenuScreen<UI::Screen_GDPR>();
+  MenuManagerBase* menus = MenuManagerBase::Existing();
+  return menus ? menus->GetMenuScreen<UI::Screen_GDPR>() : nullptr;
 }
 }  // namespace
 
@@ -26,7 +27,7 @@ void MenuVariablesEditor::OpenGDPRScreen() const {
 void MenuVariablesEditor::ToggleGDPRScreen() const {
   UI::Screen_GDPR* screen = consentScreen();
   if (!screen) return;
-  if (TovrinSDKSlim::MenuManagerV1::MenuManagerBase::Instance()->IsScreenOpened("Screen_GDPR"))
+  if (TovrinSDKSlim::MenuManagerV1::MenuManagerBase::Existing()->IsScreenOpened("Screen_GDPR"))
     screen->Close();
   else
     screen->Open();

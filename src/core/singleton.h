@@ -46,6 +46,12 @@ class Singleton : public SingletonBase<Singleton<T>>, public ISingelton {
   }
   // Never searches or creates: callers that must not make a manager as a side effect (teardown) test this first.
   static bool IsInstanceNull() { return !s_Instance; }
+  // The registered instance, else an active one in the scene, else null: for callers that use a manager when the
+  // scene has one and must never create it.
+  static T* Existing() {
+    if (T* t = s_Instance.Get()) return t;
+    return engine::FindObjectOfType<T>();
+  }
 
   // Set in the scene data: the object survives scene loads from its wake on.
   bool DontDestroyLoad = false;

@@ -17,8 +17,7 @@ namespace {
 std::string marker(int i_Level) { return "_" + std::to_string(i_Level) + "_"; }
 
 AnalyticsManagerBase* analytics() {
-  return QB::Game::Managers::AnalyticsManager::IsInstanceNull() ? engine::FindObjectOfType<QB::Game::Managers::AnalyticsManager>()
-                                                                 : QB::Game::Managers::AnalyticsManager::Instance();
+  return QB::Game::Managers::AnalyticsManager::Existing();
 }
 }  // namespace
 

@@ -218,7 +218,6 @@ TEST_F(ScreensTest, CompletedScreenCreditsTheRewardThenAdvancesTheLevelAndResets
     Storage().SetCoinsAmount(10);
     int level = Storage().CurrentLevel();
     WinLevel();
-    auto& screen = Get<Screen_LevelCompleted>("Screen_LevelCompleted");
     EXPECT_EQ(Get<engine::canvas::Text>("Screen_LevelCompleted/Coin Group/Amount").text(), "90");
     auto& noThanks = Get<engine::canvas::Button>("Screen_LevelCompleted/No Thanks Button");
     auto& claim = Get<engine::canvas::Button>("Screen_LevelCompleted/Claim RV Button");

@@ -186,6 +186,16 @@ bool ScreenPointToLocalPointInRectangle(const RectTransform& rect, Vector2 scree
   return true;
 }
 
+Rect ScreenRectOf(const RectTransform& rect, const render::Camera* camera) {
+  float minX = 1e9f, minY = 1e9f, maxX = -1e9f, maxY = -1e9f;
+  for (const Vector3& corner : rect.GetWorldCorners()) {
+    Vector3 s = WorldToScreenPoint(camera, corner);
+    minX = std::min(minX, s.x), maxX = std::max(maxX, s.x);
+    minY = std::min(minY, s.y), maxY = std::max(maxY, s.y);
+  }
+  return {minX, minY, maxX - minX, maxY - minY};
+}
+
 bool RectangleContainsScreenPoint(const RectTransform& rect, Vector2 screenPoint, const render::Camera* camera) {
   Vector2 local;
   return ScreenPointToLocalPointInRectangle(rect, screenPoint, camera, local) && rect.rect().Contains(local);

@@ -104,5 +104,7 @@ Vector3 WorldToScreenPoint(const render::Camera* camera, const Vector3& world);
 bool ScreenPointToLocalPointInRectangle(const RectTransform& rect, Vector2 screenPoint, const render::Camera* camera,
                                         Vector2& localPoint);
 bool RectangleContainsScreenPoint(const RectTransform& rect, Vector2 screenPoint, const render::Camera* camera);
+// The screen pixels rect covers (the bounds of its corners, y up from the bottom) through camera, as above.
+Rect ScreenRectOf(const RectTransform& rect, const render::Camera* camera);
 
 }  // namespace engine::canvas

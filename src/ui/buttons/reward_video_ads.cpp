@@ -8,7 +8,8 @@ namespace TovrinSDKSlim::UI {
 namespace {
 AdsManagerBase* ads() {
   using QB::Game::Managers::Managers;
-  return Managers::IsInstanceNull() ? nullptr : Managers::Instance()->Ads.Get();
+  Managers* managers = Managers::Existing();
+  return managers ? managers->Ads.Get() : nullptr;
 }
 }  // namespace
 
