@@ -3,11 +3,10 @@
 #include <filesystem>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "app/command_line.h"
 #include "app/game_setup.h"
 #include "app/level_runner.h"
+#include "app/prefs_tool.h"
 #include "app/ui_dump.h"
 #include "app/window_game.h"
 #include "platform/engine/assets.h"
@@ -19,31 +18,6 @@
 namespace {
 
 constexpr int k_ExitDataError = 2;
-
-int dumpPrefs(const app::Options& o) {
-  std::filesystem::path file = std::filesystem::path(o.dataDir) / "prefs.sqlite3";
-  if (!std::filesystem::exists(file)) return 0;  // nothing stored yet; do not create a store just to read it
-  auto store = engine::prefs::PrefsStore::Open(file);
-  for (const auto& e : store->Entries()) {
-    nlohmann::json line = {{"key", e.key}};
-    switch (e.type) {
-      case engine::prefs::ValueType::Int:
-        line["type"] = "int";
-        line["value"] = e.intValue;
-        break;
-      case engine::prefs::ValueType::Float:
-        line["type"] = "float";
-        line["value"] = e.floatValue;
-        break;
-      case engine::prefs::ValueType::String:
-        line["type"] = "string";
-        line["value"] = e.stringValue;
-        break;
-    }
-    std::printf("%s\n", line.dump().c_str());
-  }
-  return 0;
-}
 
 int runHeadless(const app::Options& o) {
   // Nothing is drawn: work only a renderer reads may be skipped.
@@ -75,7 +49,7 @@ int main(int argc, char** argv) {
     std::printf("%s", app::Usage());
     return 0;
   }
-  if (o.mode == app::Options::Mode::PrefsDump) return dumpPrefs(o);
+  if (o.mode == app::Options::Mode::PrefsDump) return app::DumpPrefs(o.dataDir);
 
   std::error_code ec;
   std::filesystem::create_directories(o.dataDir, ec);

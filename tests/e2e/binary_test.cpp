@@ -1,4 +1,6 @@
 // Black-box runs of the real program: launches, stored data, and what it does with broken data.
+#include "e2e_support.h"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -13,63 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace fs = std::filesystem;
-
-namespace {
-
-struct Result {
-  int status = -1;
-  std::string out, err;
-};
-
-Result run(const std::string& args) {
-  fs::path errFile = fs::temp_directory_path() / ("e2e_err_" + std::to_string(::getpid()));
-  std::string cmd = std::string(CROWDSUMO_BIN) + " " + args + " 2>" + errFile.string();
-  Result r;
-  FILE* p = ::popen(cmd.c_str(), "r");
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-  int st = ::pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  std::ifstream in(errFile);
-  r.err.assign(std::istreambuf_iterator<char>(in), {});
-  fs::remove(errFile);
-  return r;
-}
-
-std::map<std::string, nlohmann::json> dump(const fs::path& dataDir) {
-  Result r = run("prefs dump --data-dir " + dataDir.string());
-  EXPECT_EQ(r.status, 0) << r.err;
-  std::map<std::string, nlohmann::json> out;
-  std::istringstream lines(r.out);
-  for (std::string line; std::getline(lines, line);) {
-    auto j = nlohmann::json::parse(line);
-    out[j.at("key").get<std::string>()] = j;
-  }
-  return out;
-}
-
-class BinaryTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("crowdsumo_e2e_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-  // A private copy of the game's data that a test may break.
-  fs::path copyAssets() {
-    fs::path a = dir / "assets";
-    fs::copy(CROWDSUMO_ASSETS, a, fs::copy_options::recursive);
-    return a;
-  }
-  fs::path dir;
-};
-
-}  // namespace
+using namespace e2e;
 
 TEST_F(BinaryTest, TwoHeadlessLaunchesCountTwoAndResumeAtTheHighestLevel) {
   fs::path data = dir / "not/yet/there";  // a missing data folder is created
