@@ -5,6 +5,8 @@
 #include <limits>
 #include <vector>
 
+#include <sqlite3.h>
+
 #include "prefs_test_support.h"
 
 namespace engine::prefs {
@@ -21,20 +23,6 @@ Entry FloatEntry(std::string key, float value) {
 }
 Entry StringEntry(std::string key, std::string value) {
   return {std::move(key), ValueType::String, 0, 0, value};
-}
-
-void Store(PrefsStore& store, const Entry& e) {
-  switch (e.type) {
-    case ValueType::Int:
-      store.SetInt(e.key, e.intValue);
-      break;
-    case ValueType::Float:
-      store.SetFloat(e.key, e.floatValue);
-      break;
-    case ValueType::String:
-      store.SetString(e.key, e.stringValue);
-      break;
-  }
 }
 
 // Bitwise for floats, so -0 stays -0; any NaN matches NaN.
@@ -101,7 +89,7 @@ TEST_F(PrefsStoreTest, ValuesOfEveryTypeSurviveReopen) {
     store->SetInt("switched", 7);
     store->SetFloat("switched", 7.5f);
     store->SetString("str.empty", "not empty yet");
-    for (const Entry& e : expected) Store(*store, e);
+    for (const Entry& e : expected) testing_support::Put(*store, e);
     store->SetString("str.empty", std::string_view{});
     // A default-constructed view has no data pointer and is still the empty key.
     store->SetInt("", 4);
@@ -200,6 +188,98 @@ TEST_F(PrefsStoreTest, PlayerPrefsSwitchesStoresWithoutLosingTheFile) {
   PlayerPrefs::Open(m_File);
   EXPECT_EQ(PlayerPrefs::GetInt("coins"), 12);
   PlayerPrefs::UseInMemory();
+}
+
+// What another connection sees in the file at this moment.
+std::map<std::string, int> IntsInFile(const fs::path& file) {
+  std::map<std::string, int> ints;
+  for (const Entry& e : PrefsStore::Read(file).entries) {
+    if (e.type == ValueType::Int) ints[e.key] = e.intValue;
+  }
+  return ints;
+}
+
+TEST_F(PrefsStoreTest, ATransactionReachesTheFileOnlyAtCommitAndAllTogether) {
+  auto store = OpenQuietly(m_File);
+  store->SetInt("coins", 10);
+  store->SetInt("level", 3);
+  store->SetInt("gone", 1);
+  {
+    PrefsStore::Transaction award(*store);
+    store->SetInt("coins", 60);
+    store->SetInt("level", 4);
+    store->DeleteKey("gone");
+    EXPECT_EQ(store->GetInt("coins"), 60);
+    EXPECT_EQ(store->GetInt("level"), 4);
+    EXPECT_FALSE(store->HasKey("gone"));
+    EXPECT_EQ(IntsInFile(m_File), (std::map<std::string, int>{{"coins", 10}, {"gone", 1}, {"level", 3}}));
+    EXPECT_TRUE(award.Commit());
+    EXPECT_EQ(IntsInFile(m_File), (std::map<std::string, int>{{"coins", 60}, {"level", 4}}));
+  }
+  store.reset();
+  ExpectHolds(*OpenQuietly(m_File), {IntEntry("coins", 60), IntEntry("level", 4)});
+}
+
+TEST_F(PrefsStoreTest, ATransactionLeftWithoutCommitIsUndone) {
+  const std::vector<Entry> before = {IntEntry("coins", 10), StringEntry("name", "sumo")};
+  auto store = OpenQuietly(m_File);
+  for (const Entry& e : before) testing_support::Put(*store, e);
+  for (int variant = 0; variant < 2; ++variant) {
+    PrefsStore::Transaction award(*store);
+    store->SetInt("coins", 60);
+    store->SetFloat("new", 1.5f);
+    store->DeleteKey("name");
+    if (variant == 1) store->DeleteAll();
+    store->SetInt("after-all", 1);
+  }
+  ExpectHolds(*store, before);
+  store.reset();
+  ExpectHolds(*OpenQuietly(m_File), before);
+}
+
+// A foreign trigger that refuses one key: the file rejects the whole group, so none of it may stand.
+TEST_F(PrefsStoreTest, ATransactionTheFileRefusesIsUndoneWithOneLine) {
+  OpenQuietly(m_File)->SetInt("coins", 10);
+  testing_support::Sql(m_File,
+                       "CREATE TRIGGER refuse BEFORE INSERT ON prefs WHEN NEW.key = 'refused' "
+                       "BEGIN SELECT RAISE(ABORT, 'not this one'); END");
+  auto store = OpenQuietly(m_File);
+  ::testing::internal::CaptureStderr();
+  bool committed = true;
+  {
+    PrefsStore::Transaction award(*store);
+    store->SetInt("coins", 60);
+    store->SetInt("refused", 1);
+    committed = award.Commit();
+  }
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(committed);
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_NE(err.find("not this one"), std::string::npos) << err;
+  ExpectHolds(*store, {IntEntry("coins", 10)});
+  // The store goes on: the next group is written.
+  {
+    PrefsStore::Transaction award(*store);
+    store->SetInt("coins", 70);
+    EXPECT_TRUE(award.Commit());
+  }
+  store.reset();
+  ExpectHolds(*OpenQuietly(m_File), {IntEntry("coins", 70)});
+}
+
+TEST_F(PrefsStoreTest, ATransactionOfAnInMemoryStoreKeepsItsWrites) {
+  auto store = PrefsStore::Open({});
+  {
+    PrefsStore::Transaction award(*store);
+    store->SetInt("coins", 5);
+    EXPECT_TRUE(award.Commit());
+  }
+  EXPECT_EQ(store->GetInt("coins"), 5);
+  {
+    PrefsStore::Transaction award(PlayerPrefs::Store());
+    PlayerPrefs::SetInt("coins", 6);
+  }
+  EXPECT_FALSE(PlayerPrefs::HasKey("coins"));
 }
 
 }  // namespace
