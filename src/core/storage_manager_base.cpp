@@ -1,5 +1,8 @@
 #include "core/storage_manager_base.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "core/prefs_bool.h"
 #include "core/storage_manager.h"
 #include "platform/engine/runtime.h"
@@ -23,10 +26,20 @@ constexpr const char* k_IsMusicMuted = "IsMusicMuted";
 constexpr const char* k_IsVibrationOn = "IsVibrationOn";
 constexpr const char* k_TotalVideosWatched = "TotalVideosWatched";
 constexpr const char* k_TotalInterstitialsWatched = "TotalInterstitialsWatched";
+
+// Another build, a tool or a damaged row may have stored any number; a count below zero is read as zero.
+int readCount(const char* i_Key) {
+  return std::max(PlayerPrefs::GetInt(i_Key, 0), 0);
+}
+
+// Counts and coins stop at the largest int instead of wrapping to a negative.
+int plus(int i_A, int i_B) {
+  return int(std::clamp<long long>((long long)i_A + i_B, 0, INT_MAX));
+}
 }  // namespace
 
 int StorageManagerBase::GameLaunchCount() const {
-  return PlayerPrefs::GetInt(k_GameLaunchCount, 0);
+  return readCount(k_GameLaunchCount);
 }
 void StorageManagerBase::SetGameLaunchCount(int i_Value) {
   PlayerPrefs::SetInt(k_GameLaunchCount, i_Value);
@@ -40,46 +53,57 @@ void StorageManagerBase::SetIsGDPRConsentGiven(bool i_Value) {
 }
 
 int StorageManagerBase::CurrentLevelAttempts() const {
-  return PlayerPrefs::GetInt(k_CurrentLevelAttempts, 0);
+  return readCount(k_CurrentLevelAttempts);
 }
 void StorageManagerBase::setCurrentLevelAttempts(int i_Value) {
   PlayerPrefs::SetInt(k_CurrentLevelAttempts, i_Value);
 }
 
 int StorageManagerBase::TotalAttempts() const {
-  return PlayerPrefs::GetInt(k_TotalAttempts, 0);
+  return readCount(k_TotalAttempts);
 }
 void StorageManagerBase::setTotalAttempts(int i_Value) {
   PlayerPrefs::SetInt(k_TotalAttempts, i_Value);
 }
 
 int StorageManagerBase::TotalGameWins() const {
-  return PlayerPrefs::GetInt(k_TotalGameWins, 0);
+  return plus(readCount(k_TotalGameWins), m_UnstoredWins);
 }
 void StorageManagerBase::setTotalGameWins(int i_Value) {
   PlayerPrefs::SetInt(k_TotalGameWins, i_Value);
 }
 
 int StorageManagerBase::HighScore() const {
-  return PlayerPrefs::GetInt(k_HighScore, 0);
+  return readCount(k_HighScore);
 }
 void StorageManagerBase::setHighScore(int i_Value) {
   PlayerPrefs::SetInt(k_HighScore, i_Value);
 }
 
 int StorageManagerBase::HighScoreLevel() const {
-  return PlayerPrefs::GetInt(k_HighScoreLevel, DefaultStartlevel);
+  // Below 1 the level screens and the level table have nothing to show; one short of the largest int leaves room
+  // for the advance.
+  return std::clamp(PlayerPrefs::GetInt(k_HighScoreLevel, DefaultStartlevel), 1, INT_MAX - 1);
 }
 void StorageManagerBase::setHighScoreLevel(int i_Value) {
   PlayerPrefs::SetInt(k_HighScoreLevel, i_Value);
 }
 
 int StorageManagerBase::CoinsAmount() const {
-  return PlayerPrefs::GetInt(k_CoinsAmount, 0);
+  return plus(readCount(k_CoinsAmount), m_UnstoredCoins);
 }
 void StorageManagerBase::SetCoinsAmount(int i_Value) {
   PlayerPrefs::SetInt(k_CoinsAmount, i_Value);
+  m_UnstoredCoins = 0;  // the caller's total already holds them
   OnCoinsAmountChanged.Raise(i_Value);
+}
+void StorageManagerBase::CreditCoins(int i_Amount) {
+  if (m_UnstoredWins == 0) {
+    SetCoinsAmount(plus(CoinsAmount(), i_Amount));
+    return;
+  }
+  m_UnstoredCoins = plus(m_UnstoredCoins, i_Amount);
+  OnCoinsAmountChanged.Raise(CoinsAmount());
 }
 
 bool StorageManagerBase::IsSFXMuted() const {
@@ -104,23 +128,29 @@ void StorageManagerBase::SetIsVibrationOn(bool i_Value) {
 }
 
 int StorageManagerBase::TotalVideosWatched() const {
-  return PlayerPrefs::GetInt(k_TotalVideosWatched, 0);
+  return readCount(k_TotalVideosWatched);
 }
 void StorageManagerBase::SetTotalVideosWatched(int i_Value) {
   PlayerPrefs::SetInt(k_TotalVideosWatched, i_Value);
 }
 
 int StorageManagerBase::TotalInterstitialsWatched() const {
-  return PlayerPrefs::GetInt(k_TotalInterstitialsWatched, 0);
+  return readCount(k_TotalInterstitialsWatched);
 }
 void StorageManagerBase::SetTotalInterstitialsWatched(int i_Value) {
   PlayerPrefs::SetInt(k_TotalInterstitialsWatched, i_Value);
 }
 
 void StorageManagerBase::SetCurrentLevel(int i_Value) {
+  const int wins = TotalGameWins(), coins = CoinsAmount();
+  engine::prefs::PrefsStore::Transaction award(PlayerPrefs::Store());
   if (i_Value != m_CurrentLevel) setCurrentLevelAttempts(0);
   m_CurrentLevel = i_Value;
   if (HighScoreLevel() < i_Value) setHighScoreLevel(i_Value);
+  if (m_UnstoredWins > 0) setTotalGameWins(wins);
+  if (m_UnstoredCoins > 0) PlayerPrefs::SetInt(k_CoinsAmount, coins);
+  // A refused write keeps the award in memory, so the counters still show it and the next advance stores it.
+  if (award.Commit()) m_UnstoredWins = m_UnstoredCoins = 0;
 }
 
 void StorageManagerBase::SetCurrentScore(int i_Value) {
@@ -130,8 +160,8 @@ void StorageManagerBase::SetCurrentScore(int i_Value) {
 
 void StorageManagerBase::SetGameOverSessionAttempts(int i_Value) {
   if (i_Value > m_GameOverSessionAttempts) {
-    setCurrentLevelAttempts(CurrentLevelAttempts() + 1);
-    setTotalAttempts(TotalAttempts() + 1);
+    setCurrentLevelAttempts(plus(CurrentLevelAttempts(), 1));
+    setTotalAttempts(plus(TotalAttempts(), 1));
     m_IsFirstAttempt = false;
   }
   m_GameOverSessionAttempts = i_Value;
@@ -140,13 +170,14 @@ void StorageManagerBase::SetGameOverSessionAttempts(int i_Value) {
 void StorageManagerBase::SetGameWonSessionAttempts(int i_Value) {
   if (i_Value > m_GameWonSessionAttempts) {
     m_IsFirstAttempt = false;
-    setTotalGameWins(TotalGameWins() + 1);
+    m_UnstoredWins = plus(m_UnstoredWins, 1);
   }
   m_GameWonSessionAttempts = i_Value;
 }
 
 void StorageManagerBase::ClearAllPrefs() {
   PlayerPrefs::DeleteAll();
+  m_UnstoredWins = m_UnstoredCoins = 0;
 }
 
 void StorageManagerBase::OpenPersistentPath() {
@@ -160,7 +191,7 @@ void StorageManagerBase::Reflect(engine::Reflector& r) {
 
 void StorageManagerBase::OnAwakeEvent() {
   Singleton::OnAwakeEvent();
-  SetGameLaunchCount(GameLaunchCount() + 1);
+  SetGameLaunchCount(plus(GameLaunchCount(), 1));
 }
 
 void StorageManagerBase::Update() {

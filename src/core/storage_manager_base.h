@@ -2,6 +2,11 @@
 // The player's progress, counters and settings. Persistent values live in the preference store and are read on every
 // access and written on every assignment, never cached; per-launch values live in fields and start afresh at each
 // launch. Wakes first of all managers (-300), so the launch counter is current when anyone reads it.
+//
+// A won level's award is paid once: the win and the coins credited while its coins fly are held in memory (the
+// counters read them at once) and stored together with the advance to the next level, in one write. A crash in
+// between replays the level unpaid; it never finds the level paid but not advanced. Values read back are kept to
+// what the game can use: counters and coins never below 0, levels never below 1, sums saturate.
 #include "core/execution_order_base.h"
 #include "core/singleton.h"
 #include "platform/engine/event.h"
@@ -28,8 +33,11 @@ class StorageManagerBase : public Singleton<QB::Game::Managers::StorageManager> 
   int TotalGameWins() const;
   int HighScore() const;
   int HighScoreLevel() const;  // DefaultStartlevel until a level was reached
-  int CoinsAmount() const;
+  int CoinsAmount() const;  // stored coins plus those credited to an award not yet stored
   void SetCoinsAmount(int i_Value);
+  // Adds coins that landed on the counter (announced like a write): held with the award while a won level's award
+  // is open, stored at once otherwise.
+  void CreditCoins(int i_Amount);
   bool IsSFXMuted() const;
   void SetIsSFXMuted(bool i_Value);
   bool IsMusicMuted() const;
@@ -47,7 +55,8 @@ class StorageManagerBase : public Singleton<QB::Game::Managers::StorageManager> 
   // Per launch.
   int DefaultStartlevel = 1;  // first level number; set in the scene
   virtual int CurrentLevel() const { return m_CurrentLevel; }
-  // Only ever raises HighScoreLevel; a new level number restarts its attempt count.
+  // Only ever raises HighScoreLevel; a new level number restarts its attempt count. Ends an open award: its win
+  // and coins are stored in the same write as the level.
   virtual void SetCurrentLevel(int i_Value);
   int CurrentScore() const { return m_CurrentScore; }
   void SetCurrentScore(int i_Value);
@@ -55,7 +64,7 @@ class StorageManagerBase : public Singleton<QB::Game::Managers::StorageManager> 
   // A rise counts one attempt of this level and in total; setting 0 at launch counts nothing.
   void SetGameOverSessionAttempts(int i_Value);
   int GameWonSessionAttempts() const { return m_GameWonSessionAttempts; }
-  // A rise counts one win in total.
+  // A rise counts one win in total and opens the level's award.
   void SetGameWonSessionAttempts(int i_Value);
   // True until the first level of this launch ends in a win or a failure without continue.
   bool IsFirstAttempt() const { return m_IsFirstAttempt; }
@@ -83,6 +92,9 @@ class StorageManagerBase : public Singleton<QB::Game::Managers::StorageManager> 
   int m_GameOverSessionAttempts = 0;
   int m_GameWonSessionAttempts = 0;
   bool m_IsFirstAttempt = true;
+  // The open award: wins and coins counted but not yet stored.
+  int m_UnstoredWins = 0;
+  int m_UnstoredCoins = 0;
   float m_Timer = 0;  // seconds gathered towards the next step of the cool-down
 };
 

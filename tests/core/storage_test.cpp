@@ -1,6 +1,7 @@
 // Persistent player data on a real preference file, across launches (a new runtime and a reopened file each).
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -186,6 +187,82 @@ TEST_F(StorageTest, DeveloperButtonsClearEveryKeyAndOpenTheDataFolder) {
   engine::Application::SetPersistentDataPath(m_Dir.string());
   Now().Storage().OpenPersistentPath();
   EXPECT_EQ(engine::Application::LastOpenedURL(), "file://" + m_Dir.string());
+}
+
+// Each step of a won level's award, with a crash (a relaunch without the rest) after it: the level is either replayed
+// unpaid or found paid and advanced, never paid twice.
+TEST_F(StorageTest, AWonLevelIsPaidAndAdvancedInOneWriteSoACrashNeverPaysItTwice) {
+  enum Step { Won, HalfTheCoinsLanded, AllCoinsLanded, Advanced };
+  for (Step crashAfter : {Won, HalfTheCoinsLanded, AllCoinsLanded, Advanced}) {
+    SCOPED_TRACE(int(crashAfter));
+    PlayerPrefs::DeleteAll();
+    PlayerPrefs::SetInt("HighScoreLevel", 5);
+    PlayerPrefs::SetInt("CoinsAmount", 100);
+    PlayerPrefs::SetInt("TotalGameWins", 4);
+    m_Launch.emplace();
+    StorageManager& s = Now().Storage();
+    std::vector<int> shown;
+    uint64_t token = StorageManager::OnCoinsAmountChanged.AddCallback([&](int v) { shown.push_back(v); });
+    Now().Game().StartGame();
+    Arena::OnAllEnemiesDied.Raise(nullptr);
+    EXPECT_EQ(s.TotalGameWins(), 5) << "the win counts at once";
+    if (crashAfter >= HalfTheCoinsLanded) s.CreditCoins(45);
+    if (crashAfter >= AllCoinsLanded) s.CreditCoins(45);
+    if (crashAfter >= Advanced) s.SetCurrentLevel(s.CurrentLevel() + 1);
+    StorageManager::OnCoinsAmountChanged.RemoveToken(token);
+    std::vector<int> expectShown;
+    if (crashAfter >= HalfTheCoinsLanded) expectShown.push_back(145);
+    if (crashAfter >= AllCoinsLanded) expectShown.push_back(190);
+    EXPECT_EQ(shown, expectShown) << "the counter shows each landing";
+
+    Relaunch();
+    const bool paid = crashAfter == Advanced;
+    EXPECT_EQ(Now().Storage().CurrentLevel(), paid ? 6 : 5);
+    EXPECT_EQ(Now().Storage().CoinsAmount(), paid ? 190 : 100);
+    EXPECT_EQ(Now().Storage().TotalGameWins(), paid ? 5 : 4);
+    m_Launch.reset();
+  }
+}
+
+TEST_F(StorageTest, CoinsCreditedOutsideAnAwardAreStoredAtOnce) {
+  m_Launch.emplace();
+  Now().Storage().CreditCoins(30);
+  Relaunch();
+  EXPECT_EQ(Now().Storage().CoinsAmount(), 30);
+}
+
+TEST_F(StorageTest, StoredValuesAreReadAsWhatTheGameCanUse) {
+  struct Case {
+    const char* key;
+    int stored;
+    int (StorageManager::*read)() const;
+    int expected;
+  };
+  const Case cases[] = {
+      {"HighScoreLevel", -5, &StorageManager::HighScoreLevel, 1},
+      {"HighScoreLevel", 0, &StorageManager::HighScoreLevel, 1},
+      {"HighScoreLevel", INT_MAX, &StorageManager::HighScoreLevel, INT_MAX - 1},
+      {"CoinsAmount", -40, &StorageManager::CoinsAmount, 0},
+      {"TotalGameWins", INT_MIN, &StorageManager::TotalGameWins, 0},
+      {"TotalAttempts", -1, &StorageManager::TotalAttempts, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " = " + std::to_string(c.stored));
+    PlayerPrefs::DeleteAll();
+    PlayerPrefs::SetInt(c.key, c.stored);
+    m_Launch.emplace();
+    EXPECT_EQ((Now().Storage().*c.read)(), c.expected);
+    m_Launch.reset();
+  }
+  // The level a launch plays, and sums that would wrap around.
+  PlayerPrefs::SetInt("HighScoreLevel", -5);
+  PlayerPrefs::SetInt("CoinsAmount", INT_MAX - 10);
+  PlayerPrefs::SetInt("GameLaunchCount", INT_MAX);
+  m_Launch.emplace();
+  EXPECT_EQ(Now().Storage().CurrentLevel(), 1);
+  Now().Storage().CreditCoins(90);
+  EXPECT_EQ(Now().Storage().CoinsAmount(), INT_MAX);
+  EXPECT_EQ(Now().Storage().GameLaunchCount(), INT_MAX);
 }
 
 }  // namespace core_test

@@ -129,7 +129,7 @@ engine::Routine HUDManager::coinRoutine(float i_Delay, Ref<RectTransform> i_Spaw
 
 void HUDManager::ReceiveCoins(SpriteLerpAnim* i_Sprite) {
   StorageManager* storage = StorageManager::Instance();
-  storage->SetCoinsAmount(storage->CoinsAmount() + std::min(m_FullAmountCoinsToReceive, m_AmountCoinsReceivedPerAnim));
+  storage->CreditCoins(std::min(m_FullAmountCoinsToReceive, m_AmountCoinsReceivedPerAnim));
   if (i_Sprite) PoolManager::Instance()->Queue(ePoolType::CoinUI, &i_Sprite->gameObject());
   m_FullAmountCoinsToReceive -= m_AmountCoinsReceivedPerAnim;
   if (m_FullAmountCoinsToReceive <= 0 && m_CoinAnimCallback) m_CoinAnimCallback();
