@@ -187,14 +187,20 @@ class CrowdTest : public ::testing::Test {
     return list.size() == 1 ? list[0] : nullptr;
   }
 
-  // A shipped template changed by edit and written to this test's folder; returns its absolute path.
+  // A shipped template changed by edit, in a copy of the assets folder that becomes the test's root; returns its
+  // path there (the shipped one).
   std::string PatchedTemplate(const std::string& shipped, const std::function<void(nlohmann::json&)>& edit) {
+    // Data may name files only inside the assets folder: the edit goes into a copy of it, the test's root.
+    const fs::path root = m_Dir / "assets";
+    if (!fs::exists(root)) {
+      fs::copy(CROWDSUMO_ASSETS_DIR, root, fs::copy_options::recursive);
+      engine::Assets::SetRoot(root);
+    }
     nlohmann::json j;
-    std::ifstream(fs::path(CROWDSUMO_ASSETS_DIR) / shipped) >> j;
+    std::ifstream(root / shipped) >> j;
     edit(j);
-    fs::path out = m_Dir / fs::path(shipped).filename();
-    std::ofstream(out) << j.dump(2);
-    return out.string();
+    std::ofstream(root / shipped) << j.dump(2);
+    return shipped;
   }
 
   // Every crowd member of the level except keep is moved far off the arena, where no collector reaches it.

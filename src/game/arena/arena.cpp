@@ -27,7 +27,9 @@ using TovrinSDKSlim::GameManagerV1::GameManagerBase;
 
 int Arena::CrowdSpawnData::GetCrowdCount(float i_Radius) const {
   // Round half to even, as the count of a ground of any size must not depend on which way halves go by habit.
-  return int(std::nearbyint(0.1 * m_Density * engine::Mathf::PI * double(i_Radius) * double(i_Radius)));
+  const double count = std::nearbyint(0.1 * m_Density * engine::Mathf::PI * double(i_Radius) * double(i_Radius));
+  // A ground made huge by its data would otherwise spawn millions and never finish the level's build.
+  return int(std::clamp(count, 0.0, double(k_MaxCrowdCount)));
 }
 
 Vector3 Arena::CrowdSpawnData::GetNewRandomPosition(float i_Radius) const {
@@ -63,7 +65,7 @@ void Arena::CharacterRadiusData::Reflect(engine::Reflector& r) {
 
 void Arena::CrowdSpawnData::Reflect(engine::Reflector& r) {
   r.Field("m_CharacterRadiusData", m_CharacterRadiusData);
-  r.Field("m_Density", m_Density);
+  r.Field("m_Density", m_Density, engine::Limit{0, 100});
 }
 
 void Arena::SpawnCircleData::Reflect(engine::Reflector& r) {

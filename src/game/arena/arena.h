@@ -38,6 +38,8 @@ class Arena : public engine::Component {
   struct CrowdSpawnData {
     CharacterRadiusData m_CharacterRadiusData;
     float m_Density = 1;  // crowd members per 10 square units of ground
+    // Most members a level spawns, whatever the ground's size: ten times the densest level the game is tuned for.
+    static constexpr int k_MaxCrowdCount = 20000;
     std::vector<HoleData> m_HoleDatas;
 
     void AddHole(const engine::Vector3& i_Position, float i_Radius) { m_HoleDatas.push_back({i_Position, i_Radius}); }

@@ -287,7 +287,13 @@ void Animator::Reflect(Reflector& r) {
   r.Field("m_CullingMode", m_CullingMode);
   r.Field("m_Avatar", m_Avatar);
   // Loaded with the template, so a missing or broken controller is found when the data loads.
-  if (r.IsReading()) SetControllerPath(m_ControllerPath);
+  if (!r.IsReading()) return;
+  if (!m_ControllerPath.empty()) {
+    Asset* a = Assets::LoadReferenced(r, "m_Controller", m_ControllerPath, "animator controller");
+    if (!dynamic_cast<AnimatorController*>(a))
+      r.Fail("m_Controller", "\"" + m_ControllerPath + "\" is not an animator controller");
+  }
+  SetControllerPath(m_ControllerPath);
 }
 
 }  // namespace engine::anim

@@ -83,8 +83,8 @@ void AudioClip::Tone::Reflect(Reflector& r) {
   r.Field("m_Decay", m_Decay);
   r.Field("m_Release", m_Release);
   r.Field("m_Gain", m_Gain);
-  r.Field("m_Repeat", m_Repeat);
-  r.Field("m_Every", m_Every);
+  r.Field("m_Repeat", m_Repeat, Limit{0, 10000});
+  r.Field("m_Every", m_Every, Limit::NonNegative);
 }
 
 void AudioClip::Reflect(Reflector& r) {
@@ -120,6 +120,7 @@ void AudioClip::synthesize() const {
     for (int k = 0; k < std::max(1, tone.m_Repeat); ++k) {
       seed = seed * 1664525u + 1013904223u;
       const double start = double(tone.m_Start) + double(k) * tone.m_Every;
+      if (start >= double(m_Length)) break;  // later repeats start later still
       const double length = tone.m_Length < 0 ? double(m_Length) - start : double(tone.m_Length);
       if (length > 0) addTone(mix, tone, start, length, m_SampleRate, seed);
     }
@@ -133,7 +134,12 @@ void AudioClip::synthesize() const {
 void ReflectClip(Reflector& r, std::string_view i_Name, Ref<AudioClip>& i_Clip) {
   std::string path = i_Clip ? i_Clip->name() : std::string();
   r.Field(i_Name, path);
-  if (r.IsReading()) i_Clip = path.empty() ? nullptr : AudioClip::Load(path);
+  if (!r.IsReading()) return;
+  AudioClip* clip = nullptr;
+  // A missing clip is the referring field's error, not one of a file nobody names.
+  if (!path.empty() && !(clip = dynamic_cast<AudioClip*>(Assets::LoadReferenced(r, i_Name, path, "audio clip"))))
+    r.Fail(i_Name, "\"" + path + "\" is not an audio clip");
+  i_Clip = clip;
 }
 
 }  // namespace engine::audio

@@ -1,6 +1,7 @@
 #include "platform/engine/assets.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <set>
@@ -20,13 +21,60 @@ void ValidateTemplate(const Template& t);
 }
 
 namespace {
+// Printable UTF-8 stays as it is; control characters (C0, DEL, C1) and bytes of no valid sequence (stray
+// continuations, overlong forms, surrogates, beyond U+10FFFF, cut short) become \xNN, one per byte.
+std::string escapeForLine(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  auto escape = [&out](unsigned char c) {
+    char buf[5];
+    std::snprintf(buf, sizeof buf, "\\x%02X", c);
+    out += buf;
+  };
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  for (size_t i = 0; i < n;) {
+    const unsigned char c = p[i];
+    if (c < 0x80) {
+      if (c < 0x20 || c == 0x7F) {
+        escape(c);
+      } else {
+        out += char(c);
+      }
+      ++i;
+      continue;
+    }
+    size_t len = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    uint32_t cp = len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
+    bool ok = len > 0 && i + len <= n;
+    for (size_t k = 1; ok && k < len; ++k) {
+      ok = (p[i + k] & 0xC0) == 0x80;
+      cp = (cp << 6) | (p[i + k] & 0x3F);
+    }
+    ok = ok && !(len == 3 && cp < 0x800) && !(len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) &&
+         !(cp >= 0xD800 && cp <= 0xDFFF) && !(cp >= 0x80 && cp <= 0x9F);
+    if (!ok) {
+      escape(c);
+      ++i;
+      continue;
+    }
+    out.append(text.substr(i, len));
+    i += len;
+  }
+  return out;
+}
+
 std::string joinMessage(const std::string& file, const std::string& object, const std::string& field,
                         const std::string& message) {
   std::string out = file;
   if (!object.empty()) out += ": " + object;
   if (!field.empty()) out += ": " + field;
-  return out + ": " + message;
+  return escapeForLine(out + ": " + message);
 }
+
+// Far deeper than any file of the game (15), far shallower than what the recursive walks over a document (copies,
+// the template parser) take on the stack.
+constexpr int k_MaxNesting = 128;
 }  // namespace
 
 LoadError::LoadError(std::string file, std::string objectPath, std::string field, const std::string& message)
@@ -34,6 +82,10 @@ LoadError::LoadError(std::string file, std::string objectPath, std::string field
       m_File(std::move(file)),
       m_ObjectPath(std::move(objectPath)),
       m_Field(std::move(field)) {}
+
+void Reflector::Fail(std::string_view name, const std::string& message) const {
+  throw LoadError("", "", std::string(name), message);
+}
 
 struct AssetStore {
   std::filesystem::path root = CROWDSUMO_ASSETS_DIR;
@@ -43,6 +95,8 @@ struct AssetStore {
   // Path as written to its cache key: normalising a path costs more than the lookup it leads to, and every
   // instantiated animator looks its controller up.
   std::unordered_map<std::string, std::string> keys;
+  // Reference as written to what is wrong with it ("" when nothing): checked once, the files do not move.
+  std::unordered_map<std::string, std::string> references;
 
   static void setPath(Asset& a, std::string p) { a.m_AssetPath = std::move(p); }
 };
@@ -60,16 +114,41 @@ const std::string& key(const std::string& path) {
   return it->second;
 }
 
+// nlohmann's texts start with their own error id; the part after it says where and what.
+std::string withoutId(const std::string& what) {
+  size_t p = what.find("] ");
+  return p == std::string::npos ? what : what.substr(p + 2);
+}
+
 json readJson(const std::string& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) throw LoadError(file, "", "", "cannot open the file");
+  struct TooDeep {};
+  // Checked as the parser goes, so that nothing ever holds, copies or walks a document deeper than the limit.
+  auto limitDepth = [](int depth, json::parse_event_t event, json&) {
+    if (depth >= k_MaxNesting &&
+        (event == json::parse_event_t::object_start || event == json::parse_event_t::array_start))
+      throw TooDeep{};
+    return true;
+  };
   try {
-    return json::parse(in, nullptr, true, /*ignore_comments=*/true);
-  } catch (const json::parse_error& e) {
-    // nlohmann's text starts with its own error id; keep the part that says where and what.
-    std::string what = e.what();
-    size_t p = what.find("] ");
-    throw LoadError(file, "", "", "malformed JSON: " + (p == std::string::npos ? what : what.substr(p + 2)));
+    return json::parse(in, limitDepth, true, /*ignore_comments=*/true);
+  } catch (const TooDeep&) {
+    throw LoadError(file, "", "", "arrays and objects nested more than " + std::to_string(k_MaxNesting) + " deep");
+  } catch (const json::exception& e) {
+    // Syntax, and numbers out of a double's range (out_of_range).
+    throw LoadError(file, "", "", "malformed JSON: " + withoutId(e.what()));
+  }
+}
+
+// A JSON error raised while reading a parsed document (a value of a type the reader did not test) is still an
+// error of that file.
+template <class F>
+auto inFile(const std::string& file, F&& f) {
+  try {
+    return f();
+  } catch (const json::exception& e) {
+    throw LoadError(file, "", "", withoutId(e.what()));
   }
 }
 }  // namespace
@@ -79,12 +158,46 @@ namespace Assets {
 void SetRoot(const std::filesystem::path& root) {
   store().root = root;
   store().keys.clear();
+  store().references.clear();
 }
 const std::filesystem::path& Root() { return store().root; }
 
 std::filesystem::path Resolve(const std::string& path) {
   std::filesystem::path p(path);
   return p.is_absolute() ? p : store().root / p;
+}
+
+std::string CheckReference(const std::string& reference, const std::string& kind) {
+  auto& checked = store().references;
+  if (auto it = checked.find(reference); it != checked.end()) return it->second;
+  const std::string quoted = "\"" + reference + "\"";
+  const std::filesystem::path p(reference);
+  std::string problem;
+  std::error_code ec;
+  if (reference.empty()) {
+    problem = "an empty " + kind + " path";
+  } else if (p.has_root_path()) {
+    problem = "the " + kind + " path " + quoted + " is absolute: paths are relative to the assets folder";
+  } else if (const auto normal = p.lexically_normal(); !normal.empty() && *normal.begin() == "..") {
+    problem = "the " + kind + " path " + quoted + " leads out of the assets folder";
+  } else if (const auto file = store().root / p; !std::filesystem::is_regular_file(file, ec)) {
+    problem = "no " + kind + " file " + quoted;
+  } else {
+    // Links are followed: the file itself must lie inside the folder.
+    std::error_code rootError, fileError;
+    const auto root = std::filesystem::weakly_canonical(store().root, rootError);
+    const auto target = std::filesystem::canonical(file, fileError);
+    const auto inside = target.lexically_relative(root);
+    if (rootError || fileError || inside.empty() || *inside.begin() == "..")
+      problem = "the " + kind + " path " + quoted + " leads out of the assets folder through a link";
+  }
+  checked.emplace(reference, problem);
+  return problem;
+}
+
+Asset* LoadReferenced(Reflector& r, std::string_view field, const std::string& reference, const std::string& kind) {
+  if (std::string problem = CheckReference(reference, kind); !problem.empty()) r.Fail(field, problem);
+  return LoadAsset(reference);
 }
 
 TemplateRef LoadTemplate(const std::string& path) {
@@ -96,7 +209,7 @@ TemplateRef LoadTemplate(const std::string& path) {
   TemplateRef t;
   try {
     json data = readJson(k);
-    t = ParseTemplate(data, k);
+    t = inFile(k, [&] { return ParseTemplate(data, k); });
   } catch (...) {
     s.parsing.erase(k);
     throw;
@@ -105,7 +218,7 @@ TemplateRef LoadTemplate(const std::string& path) {
   // Cached before the check so that a template may refer to itself (a spawner of its own kind).
   s.templates[k] = t;
   try {
-    internal::ValidateTemplate(*t);
+    inFile(k, [&] { internal::ValidateTemplate(*t); });
   } catch (...) {
     s.templates.erase(k);
     throw;
@@ -120,14 +233,17 @@ Asset* LoadAsset(const std::string& path) {
   json data = readJson(k);
   if (!data.is_object()) throw LoadError(k, "", "", "expected an object");
   auto type = data.find("type");
-  if (type == data.end() || !type->is_string()) throw LoadError(k, "", "type", "the asset has no \"type\"");
+  if (type == data.end()) throw LoadError(k, "", "type", "the asset has no \"type\"");
+  if (!type->is_string()) throw LoadError(k, "", "type", "expected the name of an asset type");
   const TypeEntry* te = TypeRegistry::FindByName(type->get<std::string>());
   if (!te || !te->isAsset) throw LoadError(k, "", "type", "unknown asset type \"" + type->get<std::string>() + "\"");
   std::unique_ptr<Asset> asset = te->makeAsset();
   AssetStore::setPath(*asset, k);
-  internal::JsonReader reader(data, {k, te->shortName, ""}, nullptr, {"type"});
-  asset->Reflect(reader);
-  reader.Finish();
+  inFile(k, [&] {
+    internal::JsonReader reader(data, {k, te->shortName, ""}, nullptr, {"type"});
+    asset->Reflect(reader);
+    reader.Finish();
+  });
   Asset* raw = asset.get();
   s.assets[k] = std::move(asset);
   return raw;
@@ -151,7 +267,8 @@ std::vector<Asset*> LoadAllOfType(std::type_index type) {
       continue;
     }
     json data = readJson(k);
-    if (data.is_object() && data.value("type", "") == te->shortName) out.push_back(LoadAsset(k));
+    auto t = data.is_object() ? data.find("type") : data.end();
+    if (t != data.end() && t->is_string() && t->get<std::string>() == te->shortName) out.push_back(LoadAsset(k));
   }
   return out;
 }
@@ -168,6 +285,7 @@ std::vector<Asset*> LoadedOfType(std::type_index type) {
 void ClearCache() {
   store().templates.clear();
   store().assets.clear();
+  store().references.clear();
 }
 
 }  // namespace Assets

@@ -4,6 +4,8 @@
 //
 // Any malformed file raises LoadError naming the file, the object path and the field; the program reports it in
 // one line and exits with status 2. Game logic itself never sees these errors: data is checked when it loads.
+// References written in the data (a nested template, a template field, a controller, a clip) name files inside the
+// assets folder: relative to it, never leaving it, links included.
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -17,6 +19,8 @@
 
 namespace engine {
 
+// Its text is one printable line: bytes that are not printable UTF-8 (a control character, a broken sequence) read
+// as \xNN.
 class LoadError : public std::runtime_error {
  public:
   LoadError(std::string file, std::string objectPath, std::string field, const std::string& message);
@@ -44,6 +48,12 @@ void SetRoot(const std::filesystem::path& root);
 const std::filesystem::path& Root();
 // Path relative to the root, or absolute.
 std::filesystem::path Resolve(const std::string& path);
+// What is wrong with a reference written in the data to a file of the given kind ("template"): empty when it names
+// a file inside the root, else the reason (no such file, an absolute path, a path or link leading out of the root).
+std::string CheckReference(const std::string& reference, const std::string& kind);
+// The asset that a field being read names: a reference that CheckReference rejects is an error of that field (the
+// file, object and field being read), not of the file it names.
+Asset* LoadReferenced(Reflector& r, std::string_view field, const std::string& reference, const std::string& kind);
 
 // Loaded and checked once, then shared.
 TemplateRef LoadTemplate(const std::string& path);

@@ -9,8 +9,13 @@
 //   }
 //
 // A field missing from the data keeps its constructor default; an unknown field or a value of the wrong type is a
-// load error naming the file, the object path and the field.
+// load error naming the file, the object path and the field. So is a number outside what the field can take: every
+// float is finite and within Limit::k_MaxMagnitude, and a field that can take less says so with a limit:
+//
+//     r.Field("m_Radius", m_Radius, engine::Limit::Extent);
+//     r.Field("m_Slope", m_Slope, engine::Limit{0, 90});
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -35,6 +40,26 @@ struct EnumNames {
   static constexpr const char* const* names = nullptr;
   static constexpr int count = 0;
 };
+
+// The values the numbers of a field may take, bounds included. Readers check every number the field holds against
+// it (each element of a vector or a list).
+struct Limit {
+  // No float of the data lies beyond this, whatever its field: physics and navigation take their input as floats,
+  // and the data of the game stays below 10,000.
+  static constexpr double k_MaxMagnitude = 1e6;
+
+  double min = -std::numeric_limits<double>::infinity();
+  double max = std::numeric_limits<double>::infinity();
+
+  static const Limit Coordinate;   // positions and offsets, local or world
+  static const Limit Extent;       // sizes, radii, distances
+  static const Limit Scale;        // scale factors, signed (a mirror)
+  static const Limit NonNegative;  // counts, speeds, durations
+};
+inline constexpr Limit Limit::Coordinate{-1e5, 1e5};
+inline constexpr Limit Limit::Extent{0, 1e5};
+inline constexpr Limit Limit::Scale{-1e4, 1e4};
+inline constexpr Limit Limit::NonNegative{0};
 
 class Reflector;
 
@@ -70,6 +95,22 @@ class Reflector {
   // Declares that the data must give this field a value (a reference that must be set): reading fails when it is
   // absent or null. Call it after the field.
   virtual void Require(std::string_view name) {}
+
+  // The field's numbers must lie within limit.
+  template <class T>
+  void Field(std::string_view name, T& v, const Limit& limit) {
+    struct Scope {
+      Reflector& r;
+      const Limit* outer;
+      ~Scope() { r.m_Limit = outer; }
+    } scope{*this, m_Limit};
+    m_Limit = &limit;
+    Field(name, v);
+  }
+
+  // While reading: fails with a load error naming the data's file, object and this field (a value the record
+  // itself finds wrong, a file it names that does not exist).
+  [[noreturn]] virtual void Fail(std::string_view name, const std::string& message) const;
 
   template <class E>
     requires std::is_enum_v<E>
@@ -139,6 +180,14 @@ class Reflector {
   virtual void EndArray() = 0;
   // On reading, keys receives the data's keys.
   virtual bool BeginMap(std::string_view name, std::vector<std::string>& keys) = 0;
+  // The limit of the field being read; unbounded when it gave none.
+  const Limit& CurrentLimit() const {
+    static constexpr Limit k_None{};
+    return m_Limit ? *m_Limit : k_None;
+  }
+
+ private:
+  const Limit* m_Limit = nullptr;
 };
 
 }  // namespace engine

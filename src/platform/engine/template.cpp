@@ -32,13 +32,23 @@ void readNodeValues(const json& j, TemplateNode& node, const std::string& file, 
   r.Field("name", node.name);
   r.Field("tag", node.tag);
   r.Field("active", node.active);
-  r.Field("position", node.position);
+  r.Field("position", node.position, Limit::Coordinate);
   r.Field("rotation", node.rotation);
-  r.Field("scale", node.scale);
+  r.Field("scale", node.scale, Limit::Scale);
   r.Finish();
 }
 
-TemplateNode parseNode(const json& j, const std::string& file, const std::string& parentPath, int index) {
+// Objects below objects, nested templates included: the object tree is walked recursively. A file alone stays
+// within it (its JSON nesting is limited); a chain of templates nesting one another need not.
+constexpr int k_MaxObjectDepth = 64;
+
+int treeDepth(const TemplateNode& n) {
+  int d = 0;
+  for (const auto& c : n.children) d = std::max(d, treeDepth(c));
+  return d + 1;
+}
+
+TemplateNode parseNode(const json& j, const std::string& file, const std::string& parentPath, int index, int depth) {
   std::string where = parentPath.empty() ? "(root)" : parentPath + "/[" + std::to_string(index) + "]";
   if (!j.is_object()) throw LoadError(file, where, "", "expected an object, got " + jsonType(j));
   if (auto n = j.find("name"); n != j.end() && n->is_string())
@@ -50,10 +60,12 @@ TemplateNode parseNode(const json& j, const std::string& file, const std::string
   TemplateNode node;
   if (auto t = j.find("template"); t != j.end()) {
     if (!t->is_string()) throw LoadError(file, where, "template", "expected a template path");
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(Assets::Resolve(t->get<std::string>()), ec))
-      throw LoadError(file, where, "template", "no template file \"" + t->get<std::string>() + "\"");
+    if (std::string problem = Assets::CheckReference(t->get<std::string>(), "template"); !problem.empty())
+      throw LoadError(file, where, "template", problem);
     TemplateRef nested = Assets::LoadTemplate(t->get<std::string>());
+    if (depth + treeDepth(nested->Root()) > k_MaxObjectDepth)
+      throw LoadError(file, where, "template",
+                      "objects nested more than " + std::to_string(k_MaxObjectDepth) + " deep");
     node = nested->Root();
   } else {
     node.name = "GameObject";
@@ -89,7 +101,7 @@ TemplateNode parseNode(const json& j, const std::string& file, const std::string
     if (!ch->is_array()) throw LoadError(file, node.path, "children", "expected an array");
     int i = 0;
     for (const json& child : *ch) {
-      TemplateNode c = parseNode(child, file, node.path, i++);
+      TemplateNode c = parseNode(child, file, node.path, i++, depth + 1);
       if (!child.contains("template")) c.scopeRoot = false;
       node.children.push_back(std::move(c));
     }
@@ -108,7 +120,7 @@ size_t countNodes(const TemplateNode& n) {
 size_t Template::ObjectCount() const { return countNodes(m_Root); }
 
 TemplateRef ParseTemplate(const json& data, const std::string& file) {
-  TemplateNode root = parseNode(data, file, "", 0);
+  TemplateNode root = parseNode(data, file, "", 0, 0);
   root.scopeRoot = true;
   return std::make_shared<Template>(file, std::move(root));
 }

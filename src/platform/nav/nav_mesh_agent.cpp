@@ -77,13 +77,13 @@ void NavMeshAgent::SetAvoidancePriority(int v) {
 }
 
 void NavMeshAgent::Reflect(Reflector& r) {
-  r.Field("m_Speed", m_Speed);
-  r.Field("m_AngularSpeed", m_AngularSpeed);
-  r.Field("m_Acceleration", m_Acceleration);
-  r.Field("m_StoppingDistance", m_StoppingDistance);
-  r.Field("m_Radius", m_Radius);
-  r.Field("m_Height", m_Height);
-  r.Field("m_AvoidancePriority", m_AvoidancePriority);
+  r.Field("m_Speed", m_Speed, Limit::NonNegative);
+  r.Field("m_AngularSpeed", m_AngularSpeed, Limit::NonNegative);
+  r.Field("m_Acceleration", m_Acceleration, Limit::NonNegative);
+  r.Field("m_StoppingDistance", m_StoppingDistance, Limit::Extent);
+  r.Field("m_Radius", m_Radius, Limit::Extent);
+  r.Field("m_Height", m_Height, Limit::Extent);
+  r.Field("m_AvoidancePriority", m_AvoidancePriority, Limit{0, 99});
   r.Field("m_IsStopped", m_IsStopped);
   r.Field("m_UpdatePosition", m_UpdatePosition);
   r.Field("m_UpdateRotation", m_UpdateRotation);

@@ -59,10 +59,11 @@ void NavMeshSurface::CollectTriangles(std::vector<float>& verts, std::vector<int
   if (m_Shape == eShape::Disc) {
     const Vector3 scale = t.lossyScale();
     const float worldRadius = m_Radius * std::max(std::fabs(scale.x), std::fabs(scale.z));
-    if (!(worldRadius > 0)) return;
+    if (!(worldRadius > 0) || !std::isfinite(worldRadius)) return;
     // Chords that stray at most a quarter voxel inside the circle: finer would not show in the voxels.
     const float sag = std::min(std::max(voxelSize, 1e-3f) * 0.25f, worldRadius * 0.5f);
-    const int segments = std::clamp(int(std::ceil(Mathf::PI / std::acos(1.f - sag / worldRadius))), 12, 720);
+    const float wanted = std::ceil(Mathf::PI / std::acos(1.f - sag / worldRadius));
+    const int segments = wanted > 12.f ? int(std::min(wanted, 720.f)) : 12;  // also when not a number
     pushVertex(verts, t.TransformPoint(m_Center));
     for (int i = 0; i < segments; ++i) {
       const float a = 2.f * Mathf::PI * float(i) / float(segments);
@@ -97,9 +98,9 @@ void NavMeshSurface::CollectTriangles(std::vector<float>& verts, std::vector<int
 
 void NavMeshSurface::Reflect(Reflector& r) {
   r.Field("m_Shape", m_Shape);
-  r.Field("m_Center", m_Center);
-  r.Field("m_Radius", m_Radius);
-  r.Field("m_Size", m_Size);
+  r.Field("m_Center", m_Center, Limit::Coordinate);
+  r.Field("m_Radius", m_Radius, Limit::Extent);
+  r.Field("m_Size", m_Size, Limit::Extent);
   r.Field("m_Settings", m_Settings);
   r.Field("m_BuildOnAwake", m_BuildOnAwake);
 }

@@ -5,11 +5,12 @@
 namespace engine::nav {
 
 void NavBuildSettings::Reflect(Reflector& r) {
-  r.Field("agentRadius", agentRadius);
-  r.Field("agentHeight", agentHeight);
-  r.Field("maxSlope", maxSlope);
-  r.Field("stepHeight", stepHeight);
-  r.Field("voxelSize", voxelSize);
+  const Limit length{0, k_MaxLength};
+  r.Field("agentRadius", agentRadius, length);
+  r.Field("agentHeight", agentHeight, length);
+  r.Field("maxSlope", maxSlope, Limit{0, 90});
+  r.Field("stepHeight", stepHeight, length);
+  r.Field("voxelSize", voxelSize, length);
 }
 
 float NavMeshPath::Length() const {

@@ -34,6 +34,10 @@ struct NavBuildSettings {
   float stepHeight = 0.4f;   // height differences up to this are walked over
   float voxelSize = 0.f;     // horizontal sampling step, world units; 0 picks agentRadius / 3 (0.17 m)
 
+  // The longest radius, height, step or voxel a build takes; beyond it (or negative, or not a number) a build finds
+  // nothing walkable.
+  static constexpr float k_MaxLength = 1000.f;
+
   void Reflect(Reflector& r);
 };
 
@@ -65,7 +69,9 @@ class NavSystem : public System {
 
   // Builds the mesh from every enabled surface, plus `also` (a surface building while it wakes, before it is
   // enabled). The new mesh replaces the old one and every agent is seated again on it at its position, keeping its
-  // destination and speed. False when nothing is walkable: the mesh is then empty and agents wait off it.
+  // destination and speed. False when nothing is walkable: the mesh is then empty and agents wait off it. Shapes
+  // beyond what floats resolve at the build's voxel size (about a million units out at the usual voxel) and settings
+  // out of their range build nothing either.
   bool Build(const NavBuildSettings& settings = {}, const NavMeshSurface* also = nullptr);
   void Clear();
   bool HasMesh() const;

@@ -186,7 +186,7 @@ TEST_F(TemplateTest, WrittenFieldsReadBackTheSame) {
   h->Reflect(w);
   nlohmann::json written = w.Result();
   EXPECT_EQ(written["m_Kind"], "Big");
-  EXPECT_EQ(written["m_Spawn"], Assets::LoadTemplate("part.json")->Path());
+  EXPECT_EQ(written["m_Spawn"], "part.json") << "as the data names it, relative to the assets folder";
   EXPECT_TRUE(written["m_Tip"].is_null());  // object references have no path outside a template
 
   Holder copy;

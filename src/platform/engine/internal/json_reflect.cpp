@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "platform/engine/assets.h"
 #include "platform/engine/template.h"
@@ -23,6 +24,16 @@ std::string typeName(const json& j) {
     case json::value_t::object: return "an object";
     default: return "a value";
   }
+}
+
+std::string show(double x) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.10g", x);
+  return buf;
+}
+
+std::string element(std::string_view name, int index) {
+  return index < 0 ? std::string(name) : std::string(name) + "[" + std::to_string(index) + "]";
 }
 
 int hexDigit(char c) {
@@ -95,31 +106,41 @@ void JsonReader::Field(std::string_view name, bool& v) {
   v = j->get<bool>();
 }
 
+// Checked before any conversion: a float or integer type that cannot hold the value makes it up.
+double JsonReader::number(std::string_view name, const json& j, int index) const {
+  if (!j.is_number()) Fail(element(name, index), "expected a number, got " + typeName(j));
+  const double x = j.get<double>();
+  const Limit& limit = CurrentLimit();
+  const double lo = std::max(limit.min, -Limit::k_MaxMagnitude), hi = std::min(limit.max, Limit::k_MaxMagnitude);
+  if (!(x >= lo && x <= hi))
+    Fail(element(name, index), "the number " + show(x) + " is outside " + show(lo) + " to " + show(hi));
+  return x;
+}
+
+int JsonReader::integer(std::string_view name, const json& j, int index) const {
+  const bool whole = j.is_number_integer() || (j.is_number_float() && std::floor(j.get<double>()) == j.get<double>());
+  if (!whole) Fail(element(name, index), "expected an integer, got " + typeName(j));
+  const Limit& limit = CurrentLimit();
+  const double lo = std::max(limit.min, double(INT32_MIN)), hi = std::min(limit.max, double(INT32_MAX));
+  // Exact for every integer that can pass: a double holds all of them.
+  const double x = j.is_number_unsigned()  ? double(j.get<uint64_t>())
+                   : j.is_number_integer() ? double(j.get<int64_t>())
+                                           : j.get<double>();
+  if (!(x >= lo && x <= hi))
+    Fail(element(name, index), "the integer " + show(x) + " is outside " + show(lo) + " to " + show(hi));
+  return int(x);
+}
+
 void JsonReader::Field(std::string_view name, int& v) {
-  const json* j = find(name);
-  if (!j) return;
-  if (j->is_number_float() && std::floor(j->get<double>()) == j->get<double>()) {
-    v = int(j->get<double>());
-    return;
-  }
-  if (!j->is_number_integer()) Fail(name, "expected an integer, got " + typeName(*j));
-  long long x = j->get<long long>();
-  if (x < INT32_MIN || x > INT32_MAX) Fail(name, "integer out of range");
-  v = int(x);
+  if (const json* j = find(name)) v = integer(name, *j);
 }
 
 void JsonReader::Field(std::string_view name, float& v) {
-  const json* j = find(name);
-  if (!j) return;
-  if (!j->is_number()) Fail(name, "expected a number, got " + typeName(*j));
-  v = j->get<float>();
+  if (const json* j = find(name)) v = float(number(name, *j));
 }
 
 void JsonReader::Field(std::string_view name, double& v) {
-  const json* j = find(name);
-  if (!j) return;
-  if (!j->is_number()) Fail(name, "expected a number, got " + typeName(*j));
-  v = j->get<double>();
+  if (const json* j = find(name)) v = number(name, *j);
 }
 
 void JsonReader::Field(std::string_view name, std::string& v) {
@@ -138,7 +159,7 @@ std::vector<float> JsonReader::numbers(std::string_view name, const json& j, siz
   std::vector<float> out;
   for (const json& e : j) {
     if (!e.is_number()) Fail(name, "expected numbers in the array, got " + typeName(e));
-    out.push_back(e.get<float>());
+    out.push_back(float(number(name, e, int(out.size()))));
   }
   return out;
 }
@@ -169,7 +190,7 @@ void JsonReader::Field(std::string_view name, Vector2Int& v) {
   if (!j) return;
   if (!j->is_array() || j->size() != 2 || !(*j)[0].is_number_integer() || !(*j)[1].is_number_integer())
     Fail(name, "expected an array of 2 integers, got " + typeName(*j));
-  v = {(*j)[0].get<int>(), (*j)[1].get<int>()};
+  v = {integer(name, (*j)[0], 0), integer(name, (*j)[1], 1)};
 }
 
 void JsonReader::Field(std::string_view name, Quaternion& v) {
@@ -208,8 +229,7 @@ void JsonReader::Field(std::string_view name, TemplateRef& v) {
   }
   if (!j->is_string()) Fail(name, "expected a template path, got " + typeName(*j));
   std::string path = j->get<std::string>();
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(Assets::Resolve(path), ec)) Fail(name, "no template file \"" + path + "\"");
+  if (std::string problem = Assets::CheckReference(path, "template"); !problem.empty()) Fail(name, problem);
   v = Assets::LoadTemplate(path);
 }
 
@@ -233,7 +253,7 @@ void JsonReader::FieldEnum(std::string_view name, int& v, const char* const* nam
     Fail(name, "unknown value \"" + s + "\"");
   }
   if (!j->is_number_integer()) Fail(name, "expected an enumeration value, got " + typeName(*j));
-  int value = j->get<int>();
+  const int value = integer(name, *j);
   // A number for a named enumeration must be one of its values, or the game would act on a value it does not know.
   if (names && (value < 0 || value >= count))
     Fail(name, "enumeration value " + std::to_string(value) + " out of range 0.." + std::to_string(count - 1));
@@ -300,7 +320,13 @@ void JsonWriter::put(std::string_view name, json value) {
   }
 }
 
-void JsonWriter::Field(std::string_view name, TemplateRef& v) { put(name, v ? json(v->Path()) : json(nullptr)); }
+// As the data writes it: relative to the assets folder, where a reader takes it from.
+void JsonWriter::Field(std::string_view name, TemplateRef& v) {
+  if (!v) return put(name, nullptr);
+  const std::filesystem::path relative =
+      std::filesystem::path(v->Path()).lexically_relative(Assets::Root().lexically_normal());
+  put(name, relative.empty() || *relative.begin() == ".." ? v->Path() : relative.generic_string());
+}
 
 void JsonWriter::FieldEnum(std::string_view name, int& v, const char* const* names, int count) {
   if (names && v >= 0 && v < count) {

@@ -46,7 +46,7 @@ class JsonReader final : public Reflector {
   using Reflector::Field;
   void Require(std::string_view name) override;
 
-  [[noreturn]] void Fail(std::string_view name, const std::string& message) const;
+  [[noreturn]] void Fail(std::string_view name, const std::string& message) const override;
 
  protected:
   void FieldEnum(std::string_view name, int& v, const char* const* names, int count) override;
@@ -69,6 +69,8 @@ class JsonReader final : public Reflector {
   std::string fieldPath(std::string_view name) const;
   void checkUnknown(const Frame& f) const;
   std::vector<float> numbers(std::string_view name, const nlohmann::json& j, size_t minCount, size_t maxCount);
+  double number(std::string_view name, const nlohmann::json& j, int element = -1) const;
+  int integer(std::string_view name, const nlohmann::json& j, int element = -1) const;
 
   SourceLocation m_Where;
   std::vector<PendingRef>* m_Refs;

@@ -25,6 +25,30 @@ constexpr unsigned short k_WalkableFlag = 1;  // the query filter passes polygon
 
 }  // namespace
 
+bool SettingsInRange(const NavBuildSettings& s) {
+  auto length = [](float v) { return v >= 0 && v <= NavBuildSettings::k_MaxLength; };  // false for NaN
+  return length(s.agentRadius) && length(s.agentHeight) && length(s.stepHeight) && length(s.voxelSize) &&
+         s.maxSlope >= 0 && s.maxSlope <= 90;
+}
+
+namespace {
+// The shapes' input as Recast would take it: indices naming vertices, coordinates finite and bounded. Returns the
+// largest horizontal coordinate, or a negative number when the input is unusable.
+float checkedExtent(const std::vector<float>& verts, const std::vector<int>& tris) {
+  const int nv = int(verts.size() / 3);
+  if (verts.size() % 3 != 0 || tris.size() % 3 != 0) return -1;
+  for (int i : tris)
+    if (i < 0 || i >= nv) return -1;
+  float horizontal = 0;
+  for (size_t i = 0; i < verts.size(); ++i) {
+    const float a = std::fabs(verts[i]);
+    if (!(a <= k_MaxCoordinate)) return -1;  // also NaN
+    if (i % 3 != 1) horizontal = std::max(horizontal, a);
+  }
+  return horizontal;
+}
+}  // namespace
+
 float VoxelSize(const NavBuildSettings& s, float extentX, float extentZ) {
   float cs = s.voxelSize > 0 ? s.voxelSize : std::max(s.agentRadius, 0.03f) / 3.f;
   const float extent = std::max(extentX, extentZ);
@@ -36,11 +60,15 @@ bool BuildTile(const std::vector<float>& verts, const std::vector<int>& tris, co
   out = {};
   const int nv = int(verts.size() / 3);
   const int nt = int(tris.size() / 3);
-  if (nt == 0) return false;
+  if (nt == 0 || !SettingsInRange(s)) return false;
+  const float farthest = checkedExtent(verts, tris);
+  if (farthest < 0) return false;
 
   float bmin[3], bmax[3];
   rcCalcBounds(verts.data(), nv, bmin, bmax);
   const float cs = VoxelSize(s, bmax[0] - bmin[0], bmax[2] - bmin[2]);
+  // The spacing of floats at x is at most x * 2^-23.
+  if (farthest * 0x1p-23f * 4.f > cs) return false;
   // A tenth of a unit resolves steps of 0.4 in four voxels; small steps need finer ones.
   const float ch = std::clamp(s.stepHeight / 4.f, 0.02f, 0.1f);
 
@@ -66,6 +94,9 @@ bool BuildTile(const std::vector<float>& verts, const std::vector<int>& tris, co
   cfg.bmin[1] = bmin[1] - ch * 0.999f;
   cfg.bmax[1] = bmax[1] + ch * 2.f;
   rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
+  // VoxelSize keeps the grid within k_MaxGridCells and a spare cell each side; checked again where it is spent.
+  if (cfg.width <= 0 || cfg.height <= 0 || cfg.width > k_MaxGridCells + 4 || cfg.height > k_MaxGridCells + 4)
+    return false;
 
   rcContext ctx(false);
   RecastPtr<rcHeightfield> solid(rcAllocHeightfield());
