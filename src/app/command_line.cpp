@@ -2,12 +2,18 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
+#include <set>
 #include <string_view>
 
 namespace app {
 
 namespace {
+
+// A day of game time: later than that is a typo, not a moment of the game.
+constexpr double k_MaxAt = 24 * 60 * 60;
+
 template <class T>
 bool parseNumber(std::string_view s, T& out) {
   auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
@@ -18,7 +24,7 @@ bool parseNumber(std::string_view s, T& out) {
 const char* Usage() {
   return "usage:\n"
          "  crowdsumo [options]                      play in a window with the mouse or a finger\n"
-         "  crowdsumo --bot KIND                     watch a bot play in the window\n"
+         "  crowdsumo --bot KIND [--claim]           watch a bot play in the window\n"
          "  crowdsumo --screenshot FILE --at SECONDS (window) save the frame shown at that game time as PNG, with\n"
          "                                           the game's state beside it in FILE.json; repeat the pair for\n"
          "                                           more shots; quits after the last\n"
@@ -32,8 +38,9 @@ const char* Usage() {
          "                                           print the open screens and every visible text and button with\n"
          "                                           its screen rectangle at that game time, as JSON\n"
          "  crowdsumo prefs dump                     print every stored preference as one JSON object a line\n"
-         "options:\n"
-         "  --data-dir DIR   the player's data folder (default: $XDG_DATA_HOME/crowdsumo)\n"
+         "options (prefs dump takes --data-dir only):\n"
+         "  --data-dir DIR   the player's data folder (default: $XDG_DATA_HOME/crowdsumo; a headless run without it\n"
+         "                   plays in a fresh temporary folder, removed at the end)\n"
          "  --assets DIR     the game's data files (default: the built-in assets folder)\n"
          "  --seed S         seed of the random generator (default 1)\n"
          "  --help           this text\n";
@@ -47,7 +54,9 @@ std::string DefaultDataDir() {
 
 std::optional<Options> ParseCommandLine(int argc, char** argv, std::string& error) {
   Options o;
-  bool sawPrefs = false;
+  if (argc > 0 && argv[0] && *argv[0]) o.program = argv[0];
+  bool headless = false, prefs = false;
+  std::set<std::string, std::less<>> given;  // to refuse what the chosen mode would ignore
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];
     auto value = [&](std::string_view name) -> std::optional<std::string_view> {
@@ -57,11 +66,12 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, std::string& erro
       }
       return std::string_view(argv[++i]);
     };
+    given.emplace(a);
     if (a == "--help" || a == "-h") {
       o.mode = Options::Mode::Help;
       return o;
     } else if (a == "--headless") {
-      o.mode = Options::Mode::Headless;
+      headless = true;
     } else if (a == "--frames") {
       auto v = value(a);
       if (!v) return std::nullopt;
@@ -93,11 +103,9 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, std::string& erro
       auto v = value(a);
       if (!v) return std::nullopt;
       double at = 0;
-      std::string s(*v);
-      char* end = nullptr;
-      at = std::strtod(s.c_str(), &end);
-      if (s.empty() || *end || !(at >= 0)) {
-        error = "--at takes game seconds, not \"" + s + "\"";
+      if (!parseNumber(*v, at) || !std::isfinite(at) || at < 0 || at > k_MaxAt) {
+        error =
+            "--at takes game seconds from 0 to " + std::to_string(int(k_MaxAt)) + ", not \"" + std::string(*v) + "\"";
         return std::nullopt;
       }
       if (!o.screenshots.empty() && o.screenshots.back().at < 0) {
@@ -135,24 +143,37 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, std::string& erro
     } else if (a == "--data-dir") {
       auto v = value(a);
       if (!v) return std::nullopt;
+      if (v->empty()) {
+        error = "--data-dir needs a folder";
+        return std::nullopt;
+      }
       o.dataDir = std::string(*v);
+      o.dataDirGiven = true;
     } else if (a == "--assets") {
       auto v = value(a);
       if (!v) return std::nullopt;
+      if (v->empty()) {
+        error = "--assets needs a folder";
+        return std::nullopt;
+      }
       o.assetsDir = std::string(*v);
-    } else if (a == "prefs" && !sawPrefs) {
-      sawPrefs = true;
+    } else if (a == "prefs" && !prefs) {
+      prefs = true;
       if (i + 1 >= argc || std::string_view(argv[i + 1]) != "dump") {
         error = "prefs takes the command dump";
         return std::nullopt;
       }
       ++i;
-      o.mode = Options::Mode::PrefsDump;
     } else {
       error = "unknown argument \"" + std::string(a) + "\"";
       return std::nullopt;
     }
   }
+  if (prefs && headless) {
+    error = "prefs dump and --headless are two commands; give one";
+    return std::nullopt;
+  }
+  o.mode = prefs ? Options::Mode::PrefsDump : headless ? Options::Mode::Headless : Options::Mode::Window;
   if (o.uiDump && (o.mode != Options::Mode::Headless || o.uiDumpAt < 0)) {
     error = "--ui-dump runs with --headless and needs --at SECONDS";
     return std::nullopt;
@@ -166,9 +187,43 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, std::string& erro
       error = "--screenshot " + s.file + " needs --at SECONDS";
       return std::nullopt;
     }
+  // The first of `names` given, refused with `why`.
+  auto refuse = [&](std::initializer_list<std::string_view> names, std::string_view why) {
+    for (std::string_view n : names)
+      if (given.contains(n)) {
+        error = std::string(n) + " " + std::string(why);
+        return true;
+      }
+    return false;
+  };
+  switch (o.mode) {
+    case Options::Mode::PrefsDump:
+      for (const std::string& n : given)
+        if (n != "prefs" && n != "--data-dir") {
+          error = "prefs dump takes only --data-dir, not " + n;
+          return std::nullopt;
+        }
+      break;
+    case Options::Mode::Headless:
+      if (refuse({"--size", "--screenshot"}, "is for the window, not --headless")) return std::nullopt;
+      if (o.uiDump) {
+        if (refuse({"--frames", "--levels", "--bot", "--json", "--claim"}, "does not go with --ui-dump"))
+          return std::nullopt;
+      } else if (o.levels > 0) {
+        if (refuse({"--frames"}, "does not go with --levels: a level runs until it ends")) return std::nullopt;
+      } else if (refuse({"--bot", "--json", "--claim"}, "goes with --headless --levels N")) {
+        return std::nullopt;
+      }
+      break;
+    case Options::Mode::Window:
+      if (refuse({"--frames", "--levels", "--json"}, "runs with --headless")) return std::nullopt;
+      if (!o.botGiven && refuse({"--claim"}, "goes with --bot, or with --headless --levels N")) return std::nullopt;
+      break;
+    case Options::Mode::Help: break;
+  }
   std::stable_sort(o.screenshots.begin(), o.screenshots.end(),
                    [](const Options::Screenshot& a, const Options::Screenshot& b) { return a.at < b.at; });
-  if (o.dataDir.empty()) o.dataDir = DefaultDataDir();
+  if (!o.dataDirGiven) o.dataDir = DefaultDataDir();
   return o;
 }
 

@@ -24,12 +24,15 @@ struct Options {
   bool uiDump = false;                  // headless: print the interface at uiDumpAt game seconds, then quit
   double uiDumpAt = -1;
   bool json = false;
-  std::string dataDir;      // empty: the per-user data folder
+  std::string dataDir;      // the per-user data folder unless given
+  bool dataDirGiven = false;
   std::string assetsDir;    // empty: the game's own assets
   uint64_t seed = 1;
+  std::string program = "crowdsumo";  // as the program was started, for commands its messages suggest
 };
 
-// On failure returns nullopt and sets error to one line for the user.
+// On failure returns nullopt and sets error to one line for the user. An option the chosen mode would ignore is a
+// failure too.
 std::optional<Options> ParseCommandLine(int argc, char** argv, std::string& error);
 const char* Usage();
 // $XDG_DATA_HOME/crowdsumo, else ~/.local/share/crowdsumo.

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/stop_signal.h"
 #include "app/ui_dump.h"
 
 #include "core/game_manager.h"
@@ -46,7 +47,7 @@ template <class F>
 bool LevelRunner::tapUntil(F&& i_Done, double i_Seconds) {
   double until = engine::Time::unscaledTime() + i_Seconds;
   while (!i_Done()) {
-    if (engine::Time::unscaledTime() >= until) return false;
+    if (StopSignal() || engine::Time::unscaledTime() >= until) return false;
     m_Screens.Act();
     engine::Runtime::Current().RunFrame(k_Frame);
   }
@@ -67,7 +68,7 @@ LevelSummary LevelRunner::playOne() {
   engine::Ref<Arena> arena(Arena::Instance());
   double battleAt = -1;
   uint64_t token = Arena::OnStartToBall.AddCallback([&battleAt](Arena*) { battleAt = engine::Time::time(); });
-  while (engine::Time::time() - start < k_LevelTimeLimit) {
+  while (engine::Time::time() - start < k_LevelTimeLimit && !StopSignal()) {
     if (!m_Screens.Act()) m_Bot.Act();  // the start tap's finger lifts first
     engine::Runtime::Current().RunFrame(k_Frame);
     if (gm->GameState == eGameState::Finished) {
@@ -83,6 +84,7 @@ LevelSummary LevelRunner::playOne() {
   s.battleSeconds = battleAt < 0 ? 0 : engine::Time::time() - battleAt;
   Arena::OnStartToBall.RemoveToken(token);
   m_Bot.Release();
+  if (StopSignal()) return s;  // left as it stands: no reset, no taps
   if (Arena* a = arena.Get()) {
     s.crowd = a->Count();
     s.vanished = a->VanishedCount() + a->DieCount();
@@ -98,7 +100,8 @@ LevelSummary LevelRunner::playOne() {
   bool reset = false;
   uint64_t resetToken = GameManagerBase::OnGameReset.AddCallback([&reset] { reset = true; });
   if (s.result == "timeout") gm->ResetGame();
-  if (!tapUntil([&reset] { return reset; }, k_ScreenTimeLimit)) s.result += ", stuck on the end screens";
+  if (!tapUntil([&reset] { return reset; }, k_ScreenTimeLimit) && !StopSignal())
+    s.result += ", stuck on the end screens";
   GameManagerBase::OnGameReset.RemoveToken(resetToken);
   s.coins = storage->CoinsAmount();
   return s;
@@ -107,6 +110,8 @@ LevelSummary LevelRunner::playOne() {
 int LevelRunner::Run(int levels) {
   for (int i = 0; i < levels; ++i) {
     LevelSummary s = playOne();
+    // A level a signal cut short has no summary: it has not ended.
+    if (StopSignal()) return StoppedStatus();
     std::printf("%s\n", m_Json ? s.ToJson().c_str() : s.ToText().c_str());
     std::fflush(stdout);
     if (s.result == "not started" || s.result.find("stuck") != std::string::npos) {

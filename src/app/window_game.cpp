@@ -1,11 +1,14 @@
 #include "app/window_game.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -13,6 +16,7 @@
 #include "app/bot.h"
 #include "app/game_setup.h"
 #include "app/screen_tapper.h"
+#include "app/stop_signal.h"
 #include "app/ui_dump.h"
 #include "core/game_manager.h"
 #include "game/arena/arena.h"
@@ -179,14 +183,8 @@ int RunWindow(const Options& o) {
   engine::render::gl::GLRenderer::PrepareInBackground();
   auto window = engine::render::gl::Window::Open(wo, error);
   if (!window) {
-    std::fprintf(stderr,
-                 "crowdsumo: cannot open the game window: %s\n"
-                 "  On a machine without a display, run it on a virtual one:\n"
-                 "    xvfb-run -a -s '-screen 0 1080x1920x24' crowdsumo\n"
-                 "  or let a bot play without a window:\n"
-                 "    crowdsumo --headless --levels 3 --bot smart\n",
-                 error.c_str());
-    return k_ExitNoWindow;
+    engine::render::gl::GLRenderer::AbandonPreparation();
+    return NoWindow("cannot open the game window: " + error, o);
   }
 
   auto renderer = std::make_unique<engine::render::gl::GLRenderer>();
@@ -204,7 +202,8 @@ int RunWindow(const Options& o) {
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
   int status = 0;
-  while (!runtime.QuitRequested()) {
+  // A signal closes the game as the window's close button does.
+  while (!runtime.QuitRequested() && !StopSignal()) {
     auto frameStart = Clock::now();
     if (!window->PumpEvents()) break;
     double dt = fixedSteps ? k_FrameSeconds : std::chrono::duration<double>(frameStart - last).count();
@@ -226,6 +225,37 @@ int RunWindow(const Options& o) {
   runtimeHolder.reset();
   renderer.reset();  // its GL objects go with the context, which the window holds
   return status;
+}
+
+std::string NoDisplay() {
+  auto set = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+  };
+  if (!set("DISPLAY") && !set("WAYLAND_DISPLAY")) return "there is no display to open the game window on";
+  // SDL's drivers that show nothing; named in the environment, they are chosen over any display.
+  if (const char* drivers = std::getenv("SDL_VIDEODRIVER")) {
+    std::string_view list = drivers;
+    while (!list.empty()) {
+      std::string_view d = list.substr(0, list.find(','));
+      list.remove_prefix(std::min(list.size(), d.size() + 1));
+      if (d == "offscreen" || d == "dummy" || d == "evdev")
+        return "there is no display to open the game window on (SDL_VIDEODRIVER is " + std::string(drivers) + ")";
+    }
+  }
+  return {};
+}
+
+int NoWindow(const std::string& why, const Options& o) {
+  const char* p = o.program.c_str();
+  std::fprintf(stderr,
+               "crowdsumo: %s.\n"
+               "  Run it on a virtual display (xvfb is installed by scripts/setup):\n"
+               "    xvfb-run -a -s '-screen 0 1080x1920x24' %s --bot smart --screenshot shot.png --at 20\n"
+               "  or let a bot play without a window:\n"
+               "    %s --headless --levels 3 --bot smart\n",
+               why.c_str(), p, p);
+  return k_ExitNoWindow;
 }
 
 }  // namespace app

@@ -35,6 +35,8 @@ bool openDriver(bool i_Real) {
   } else {
     SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
   }
+  // SIGINT and SIGTERM are the program's: SDL would turn them into a quit event that nothing headless reads.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
   // No changes allowed: SDL converts to this format whatever the device takes, so chunks are made once for it.
   if (Mix_OpenAudioDevice(k_Rate, AUDIO_S16SYS, 2, k_BufferSamples, nullptr, 0) != 0) {

@@ -377,6 +377,10 @@ void GLRenderer::PrepareInBackground() {
   if (!preparing().valid()) preparing() = std::async(std::launch::async, paintEverything);
 }
 
+void GLRenderer::AbandonPreparation() {
+  if (preparing().valid()) preparing().get();
+}
+
 struct GLRenderer::Impl {
   GLuint meshProgram = 0, spriteProgram = 0, trailProgram = 0, uiProgram = 0, skyProgram = 0;
   // Locations of the uniforms set every frame, looked up once; the constant ones are set once at start-up.

@@ -28,6 +28,9 @@ class GLRenderer final : public System {
   // Starts painting the textures and the glyph atlas on worker threads; call it before opening the window so that
   // work overlaps the window's start-up. The constructor calls it too (when nothing is under way) and takes the result.
   static void PrepareInBackground();
+  // Waits for that work when no renderer will take it (the window did not open): the workers use the font atlas,
+  // which must not be destroyed at exit under them.
+  static void AbandonPreparation();
   // After every other system's render work (there is none yet), before end-of-frame routines.
   int Priority() const override { return 1000; }
   void Render() override;

@@ -59,9 +59,21 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& 
   // Touch reaches us as fingers only; SDL's mouse copies of them would press twice.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  // SIGINT and SIGTERM are the program's, which closes the game on them as on the window's close.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
     error = SDL_GetError();
     return nullptr;
+  }
+  // With no display to reach (a DISPLAY naming no server), SDL falls back to drivers that show nothing, and the
+  // game would run unseen for ever.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  for (const char* invisible : {"offscreen", "dummy", "evdev"}) {
+    if (driver && std::strcmp(driver, invisible) == 0) {
+      error = std::string("no display (SDL's ") + driver + " video driver)";
+      SDL_Quit();
+      return nullptr;
+    }
   }
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
