@@ -18,6 +18,15 @@ class Event {
  public:
   using Callback = std::function<void(Args...)>;
 
+  Event() = default;
+  // A copy has the handlers but a life of its own: subscriptions made on the original stay the original's.
+  Event(const Event& other) : m_List(other.m_List), m_NextToken(other.m_NextToken) {}
+  Event& operator=(const Event& other) {
+    m_List = other.m_List;
+    m_NextToken = other.m_NextToken;
+    return *this;
+  }
+
   // Subscribes owner->method. Adding the same pair twice makes it run twice, as multicast delegates do.
   template <class C, class M>
   void Add(C* owner, M method) {
@@ -55,6 +64,8 @@ class Event {
   }
   void Clear() { m_List.reset(); }
   size_t Count() const { return m_List ? m_List->size() : 0; }
+  // Expires when the event is destroyed, so a subscription on an object's event outliving it removes nothing.
+  std::weak_ptr<const void> Life() const { return m_Life; }
 
   void Raise(Args... args) const {
     std::shared_ptr<const std::vector<Entry>> snapshot = m_List;  // the list as it is now
@@ -99,6 +110,48 @@ class Event {
 
   std::shared_ptr<const std::vector<Entry>> m_List;
   uint64_t m_NextToken = 0;
+  std::shared_ptr<const char> m_Life = std::make_shared<const char>();
+};
+
+// A component's handlers, removed together: subscribe in OnEnable, one Clear() in OnDisable. Only the handlers
+// added through this object go, never another component's on the same event; an event destroyed first (a button
+// of another object) is simply forgotten.
+class Subscriptions {
+ public:
+  Subscriptions() = default;
+  Subscriptions(const Subscriptions&) = delete;
+  Subscriptions& operator=(const Subscriptions&) = delete;
+  ~Subscriptions() { Clear(); }
+
+  template <class... A, class C, class M>
+  void Add(Event<A...>& event, C* owner, M method) {
+    event.Add(owner, method);
+    keep(event, [&event, owner, method] { event.Remove(owner, method); });
+  }
+  template <class... A, class F>
+  void Add(Event<A...>& event, F handler) {
+    const uint64_t token = event.AddCallback(typename Event<A...>::Callback(std::move(handler)));
+    keep(event, [&event, token] { event.RemoveToken(token); });
+  }
+  // Removes every handler added here, the last added first.
+  void Clear() {
+    std::vector<Removal> removals = std::move(m_Removals);
+    m_Removals.clear();
+    for (auto it = removals.rbegin(); it != removals.rend(); ++it)
+      if (!it->life.expired()) it->remove();
+  }
+  bool Empty() const { return m_Removals.empty(); }
+
+ private:
+  struct Removal {
+    std::weak_ptr<const void> life;
+    std::function<void()> remove;
+  };
+  template <class... A>
+  void keep(const Event<A...>& event, std::function<void()> remove) {
+    m_Removals.push_back({event.Life(), std::move(remove)});
+  }
+  std::vector<Removal> m_Removals;
 };
 
 }  // namespace engine

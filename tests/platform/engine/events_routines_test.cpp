@@ -1,6 +1,7 @@
 // Class-wide events and routines on the frame loop.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,19 @@ struct Listener : Component {
     if (addOtherDuringRaise && other) g_OnNumber.Add(other, &Listener::onNumber);
     if (removeOtherDuringRaise && other) g_OnNumber.Remove(other, &Listener::onNumber);
   }
+};
+
+// Listens the way components do: subscribed while enabled, to the class-wide event and to another object's event.
+struct ScopedListener : Component {
+  std::string label;
+  Event<int>* own = nullptr;  // an event of another object, when set
+  Subscriptions subscriptions;
+  void OnEnable() override {
+    subscriptions.Add(g_OnNumber, this, &ScopedListener::onNumber);
+    if (own) subscriptions.Add(*own, [this](int n) { g_Calls.push_back(label + "'" + std::to_string(n)); });
+  }
+  void OnDisable() override { subscriptions.Clear(); }
+  void onNumber(int n) { g_Calls.push_back(label + std::to_string(n)); }
 };
 
 class EventTest : public ::testing::Test {
@@ -74,6 +88,33 @@ TEST_F(EventTest, ARaiseWorksOnTheListAsItWasWhenItBegan) {
   g_Calls.clear();
   g_OnNumber.Raise(3);
   EXPECT_EQ(g_Calls, (std::vector<std::string>{"a3", "c3"}));
+}
+
+TEST_F(EventTest, ScopedSubscriptionsHearOnlyWhileEnabledAndRemoveOnlyTheirOwnHandlers) {
+  Listener* plain = make("p");
+  g_OnNumber.Add(plain, &Listener::onNumber);
+  auto holder = std::make_unique<Event<int>>();
+  GameObject* go = GameObject::Create("s");
+  auto* scoped = go->AddComponent<ScopedListener>();
+  scoped->label = "s";
+  scoped->own = holder.get();
+  go->SetActive(false);
+  go->SetActive(true);  // subscribes again, to both events
+  g_OnNumber.Raise(1);
+  holder->Raise(2);
+  go->SetActive(false);
+  g_OnNumber.Raise(3);
+  holder->Raise(4);
+  go->SetActive(true);
+  g_OnNumber.Raise(5);
+  EXPECT_EQ(g_Calls, (std::vector<std::string>{"p1", "s1", "s'2", "p3", "p5", "s5"}))
+      << "heard once while enabled, nothing while disabled; the other component's handler stays";
+
+  // The other object's event goes first: the component's later Clear must not touch it.
+  holder.reset();
+  go->SetActive(false);
+  EXPECT_TRUE(scoped->subscriptions.Empty());
+  EXPECT_EQ(g_OnNumber.Count(), 1u);
 }
 
 TEST_F(EventTest, HandlerOfADestroyedOwnerIsSkipped) {
