@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -14,6 +12,8 @@
 #define STBTT_STATIC
 #define STB_TRUETYPE_IMPLEMENTATION
 #include <stb/stb_truetype.h>
+
+#include "platform/engine/assert.h"
 
 namespace engine::canvas {
 
@@ -125,8 +125,7 @@ FontAtlas& FontAtlas::Default() {
     std::string dir = k_FontDir, error;
     auto atlas = Load(dir + "DejaVuSans.ttf", dir + "DejaVuSans-Bold.ttf", error);
     if (!atlas) {
-      std::fprintf(stderr, "crowdsumo: %s\n", error.c_str());
-      std::exit(2);
+      ENGINE_FATAL_EXIT(2, error);
     }
     return atlas;
   }();

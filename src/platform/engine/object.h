@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/engine/assert.h"
+
 namespace engine {
 
 class Object;
@@ -44,7 +46,11 @@ class Ref {
   // The typed pointer is kept beside the handle, so reading needs no cast and works where T is only declared.
   T* Get() const { return m_Handle && m_Handle->target ? m_Target : nullptr; }
   T* operator->() const { return Get(); }
-  T& operator*() const { return *Get(); }
+  T& operator*() const {
+    T* target = Get();
+    ENGINE_ASSERT(target, "dereferenced an empty Ref");
+    return *target;
+  }
   explicit operator bool() const { return Get() != nullptr; }
   bool operator==(const Ref& o) const { return Get() == o.Get(); }
   bool operator==(const T* p) const { return Get() == p; }

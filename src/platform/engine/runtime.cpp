@@ -3,152 +3,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <unordered_map>
 
+#include "platform/engine/assert.h"
 #include "platform/engine/game_object.h"
+#include "platform/engine/internal/routine_scheduler.h"
 
 namespace engine {
 
-// ---------------------------------------------------------------------------------------------------------------
-// Routines
-
-namespace detail {
-struct RoutineState {
-  uint64_t id = 0;
-  std::coroutine_handle<Routine::promise_type> root;
-  std::coroutine_handle<> current;
-  Component* owner = nullptr;
-  WaitKind kind = WaitKind::None;
-  double until = 0;
-  std::function<bool()> predicate;
-  uint64_t frame = 0;
-  uint64_t stamp = 0;
-  bool running = false;
-  bool stopped = false;
-  bool finished = false;
-};
-}  // namespace detail
-
 using detail::RoutineState;
 using detail::WaitKind;
-
-struct RoutineScheduler {
-  explicit RoutineScheduler(Runtime& rt) : runtime(rt) {}
-  Runtime& runtime;
-  std::vector<std::unique_ptr<RoutineState>> states;
-  std::unordered_map<uint64_t, RoutineState*> byId;
-  uint64_t nextId = 1;
-  uint64_t stamp = 1;
-  bool dirty = false;
-
-  RoutineHandle start(Component* owner, Routine routine) {
-    auto h = routine.Release();
-    if (!h) return {};
-    auto st = std::make_unique<RoutineState>();
-    st->id = nextId++;
-    st->root = h;
-    st->current = h;
-    st->owner = owner;
-    h.promise().state = st.get();
-    RoutineState* raw = st.get();
-    states.push_back(std::move(st));
-    byId[raw->id] = raw;
-    ++owner->m_RoutineCount;
-    RoutineHandle handle{raw->id};
-    resume(raw);
-    return handle;
-  }
-
-  void resume(RoutineState* st) {
-    st->kind = WaitKind::None;
-    st->predicate = nullptr;
-    st->running = true;
-    st->current.resume();
-    st->running = false;
-    std::exception_ptr error = st->root.promise().exception;
-    if (st->root.done() || st->stopped) finish(st);
-    if (error) std::rethrow_exception(error);
-  }
-
-  void finish(RoutineState* st) {
-    if (st->finished) return;
-    st->finished = true;
-    if (st->root) st->root.destroy();  // destroys awaited child routines with it
-    st->root = {};
-    if (st->owner) --st->owner->m_RoutineCount;
-    st->owner = nullptr;
-    byId.erase(st->id);
-    dirty = true;
-  }
-
-  void stop(RoutineState* st) {
-    if (st->finished) return;
-    if (st->running) {
-      st->stopped = true;  // destroyed as soon as it hands control back
-    } else {
-      finish(st);
-    }
-  }
-
-  void stopAllOf(Component* owner) {
-    if (owner->m_RoutineCount == 0) return;
-    for (size_t i = 0; i < states.size(); ++i) {
-      RoutineState* st = states[i].get();
-      if (st->owner == owner) stop(st);
-    }
-  }
-
-  template <class Ready>
-  void runPhase(Ready&& ready) {
-    uint64_t phaseStamp = ++stamp;
-    size_t n = states.size();  // routines that start during the phase wait for the next one
-    for (size_t i = 0; i < n; ++i) {
-      RoutineState* st = states[i].get();
-      if (st->finished || st->running || st->kind == WaitKind::None || st->stamp >= phaseStamp) continue;
-      if (ready(*st)) resume(st);
-    }
-    compact();
-  }
-
-  void compact() {
-    if (!dirty) return;
-    bool anyRunning = false;
-    for (auto& s : states) anyRunning |= s->running;
-    if (anyRunning) return;  // a routine is mid-resume further up the stack
-    std::erase_if(states, [](const std::unique_ptr<RoutineState>& s) { return s->finished; });
-    dirty = false;
-  }
-
-  void destroyAll() {
-    for (auto& s : states) {
-      s->stopped = true;
-      if (!s->running) finish(s.get());
-    }
-    compact();
-  }
-};
-
-namespace detail {
-void RecordWait(RoutineState* st, std::coroutine_handle<> h, WaitKind kind, double seconds,
-                std::function<bool()> predicate) {
-  TimeState& t = Runtime::Current().time();
-  st->current = h;
-  st->kind = kind;
-  st->frame = t.frameCount;
-  st->predicate = std::move(predicate);
-  st->until = kind == WaitKind::Seconds ? t.time + seconds : t.unscaledTime + seconds;
-  // Stamp so that a wait begun during a phase is not resumed by that same phase.
-  st->stamp = Runtime::Current().Internal_RoutineStamp();
-}
-}  // namespace detail
-
-bool RoutineHandle::IsRunning() const {
-  if (!Runtime::HasCurrent() || id == 0) return false;
-  return Runtime::Current().Internal_RoutineAlive(id);
-}
-
-// ---------------------------------------------------------------------------------------------------------------
-// Runtime
 
 namespace {
 Runtime* g_Current = nullptr;
@@ -172,6 +35,8 @@ Runtime::Runtime() : m_Routines(std::make_unique<RoutineScheduler>(*this)), m_Pr
 }
 
 Runtime::~Runtime() {
+  // Objects torn down below reach their runtime through Current().
+  ENGINE_ASSERT(g_Current == this, "a runtime ended while one created after it was still running");
   m_Quitting = true;
   DestroyAll();
   m_Routines->destroyAll();
@@ -183,10 +48,7 @@ Runtime::~Runtime() {
 }
 
 Runtime& Runtime::Current() {
-  if (!g_Current) {
-    std::fprintf(stderr, "fatal: no engine runtime is running\n");
-    std::abort();
-  }
+  if (!g_Current) ENGINE_FATAL("no engine runtime is running");
   return *g_Current;
 }
 
@@ -348,10 +210,12 @@ void Runtime::runHook(Hook hook, Call&& call) {
   HookList& list = m_Hooks[hook];
   const uint8_t bit = uint8_t(1u << hook);
   // Index loop: the list may gain nulls (destroyed components) but never new entries while it runs.
+  const size_t count = list.items.size();
   for (size_t i = 0; i < list.items.size(); ++i) {
     Component* c = list.items[i].component;
     if (!c || !c->m_Enabled || !c->m_GameObject->m_ActiveInHierarchy) continue;
     call(c);
+    ENGINE_ASSERT(list.items.size() == count, "a hook list gained or lost entries while it ran");
     if (list.items[i].component == c && (c->m_MissingHooks & bit)) {
       list.items[i].component = nullptr;
       list.dirty = true;
@@ -580,270 +444,6 @@ void Runtime::RunFrames(int n, float dt) {
   for (int i = 0; i < n && !m_QuitRequested; ++i) RunFrame(dt);
 }
 
-// ---------------------------------------------------------------------------------------------------------------
-// Objects, components, transforms
-
-GameObject::GameObject() = default;
-GameObject::~GameObject() {
-  // Components go before the object; the Transform last.
-  while (m_Components.size() > 1) m_Components.pop_back();
-  m_Components.clear();
-}
-
-GameObject* GameObject::Create(std::string name, Transform* parent) {
-  return createInternal(std::move(name), parent, false);
-}
-
-GameObject* GameObject::createInternal(std::string name, Transform* parent, bool underConstruction) {
-  Runtime& rt = Runtime::Current();
-  auto* go = new GameObject();
-  go->m_Name = std::move(name);
-  go->m_UnderConstruction = underConstruction;
-  rt.registerObject(go);
-  auto t = std::make_unique<Transform>();
-  t->m_GameObject = go;
-  t->m_Sequence = rt.m_NextSequence++;
-  t->m_Awoken = true;
-  go->m_Transform = t.get();
-  go->m_Components.push_back(std::move(t));
-  if (parent) go->m_Transform->SetParent(parent, false);
-  go->m_ActiveInHierarchy = !underConstruction && (!parent || parent->gameObject().m_ActiveInHierarchy);
-  return go;
-}
-
-Component* GameObject::AddComponent(std::unique_ptr<Component> c, int executionOrder) {
-  Component* raw = c.get();
-  addComponent(std::move(c), executionOrder);
-  return raw;
-}
-
-void GameObject::addComponent(std::unique_ptr<Component> c, int executionOrder) {
-  Runtime& rt = Runtime::Current();
-  Component* raw = c.get();
-  raw->m_GameObject = this;
-  raw->m_ExecutionOrder = executionOrder;
-  raw->m_Sequence = rt.m_NextSequence++;
-  m_Components.push_back(std::move(c));
-  if (!m_UnderConstruction && m_ActiveInHierarchy && !m_Destroying) {
-    std::vector<Component*> batch{raw};
-    rt.wake(batch);
-  }
-}
-
-void GameObject::SetActive(bool value) {
-  if (m_ActiveSelf == value) return;
-  m_ActiveSelf = value;
-  if (m_UnderConstruction || m_Destroying) return;
-  Transform* p = m_Transform->parent();
-  bool parentActive = !p || p->gameObject().m_ActiveInHierarchy;
-  if (!parentActive) return;
-  Runtime& rt = Runtime::Current();
-  if (value) {
-    rt.activateTree(this);
-  } else {
-    rt.deactivateTree(this);
-  }
-}
-
-Component::~Component() = default;
-
-Transform& Component::transform() const { return *m_GameObject->m_Transform; }
-const std::string& Component::name() const { return m_GameObject->name(); }
-const std::string& Component::tag() const { return m_GameObject->tag(); }
-bool Component::CompareTag(std::string_view t) const { return m_GameObject->CompareTag(t); }
-
-bool Component::isActiveAndEnabled() const {
-  return m_Enabled && m_GameObject && m_GameObject->m_ActiveInHierarchy && !m_Destroying;
-}
-
-void Component::SetEnabled(bool value) {
-  if (m_Enabled == value) return;
-  m_Enabled = value;
-  if (!m_GameObject || m_GameObject->m_UnderConstruction || !m_GameObject->m_ActiveInHierarchy || m_Destroying)
-    return;
-  Runtime& rt = Runtime::Current();
-  if (value) {
-    if (!m_EnableDelivered && m_Awoken) {
-      m_EnableDelivered = true;
-      OnEnable();
-    }
-    rt.queueStart(this);
-  } else if (m_EnableDelivered) {
-    m_EnableDelivered = false;
-    OnDisable();
-  }
-}
-
-RoutineHandle Component::StartCoroutine(Routine routine) {
-  if (!m_GameObject || !m_GameObject->m_ActiveInHierarchy || m_Destroying) {
-    Debug::LogWarning("a routine cannot start on an inactive object: " + m_GameObject->name());
-    return {};
-  }
-  return Runtime::Current().m_Routines->start(this, std::move(routine));
-}
-
-void Component::StopCoroutine(RoutineHandle handle) {
-  auto& sched = *Runtime::Current().m_Routines;
-  auto it = sched.byId.find(handle.id);
-  if (it != sched.byId.end() && it->second->owner == this) sched.stop(it->second);
-}
-
-void Component::StopAllCoroutines() { Runtime::Current().m_Routines->stopAllOf(this); }
-
-void Destroy(Object* target) {
-  if (!target || !Runtime::HasCurrent()) return;
-  Runtime::Current().m_DestroyQueue.emplace_back(target);
-}
-
-void Destroy(GameObject* target, float delaySeconds) {
-  if (!target) return;
-  Runtime& rt = Runtime::Current();
-  rt.m_TimedDestroy.push_back({Ref<Object>(target), rt.m_Time.time + delaySeconds});
-}
-
-void DestroyImmediate(Object* target) {
-  if (!target) return;
-  Runtime& rt = Runtime::Current();
-  if (auto* go = dynamic_cast<GameObject*>(target)) {
-    rt.destroyNow(go);
-  } else if (auto* c = dynamic_cast<Component*>(target)) {
-    rt.destroyNow(c);
-  }
-}
-
-// Transform ---------------------------------------------------------------------------------------------------
-
-void Transform::markDirtySlow() {
-  m_WorldDirty = true;
-  ++m_Version;
-  for (Transform* c : m_Children) c->markDirty();
-}
-
-void Transform::updateWorld() const {
-  if (!m_Parent) {
-    m_WorldPosition = m_LocalPosition;
-    m_WorldRotation = m_LocalRotation;
-    m_WorldScale = m_LocalScale;
-  } else {
-    const Vector3& pp = m_Parent->position();
-    const Quaternion& pr = m_Parent->rotation();
-    const Vector3& ps = m_Parent->lossyScale();
-    m_WorldPosition = pp + pr * Vector3::Scale(ps, m_LocalPosition);
-    m_WorldRotation = pr * m_LocalRotation;
-    m_WorldScale = Vector3::Scale(ps, m_LocalScale);
-  }
-  m_WorldDirty = false;
-}
-
-Vector3 Transform::TransformPoint(const Vector3& local) const {
-  return position() + rotation() * Vector3::Scale(lossyScale(), local);
-}
-
-Vector3 Transform::InverseTransformPoint(const Vector3& world) const {
-  Vector3 s = lossyScale();
-  Vector3 p = Quaternion::Inverse(rotation()) * (world - position());
-  auto div = [](float a, float b) { return b == 0 ? 0.f : a / b; };
-  return {div(p.x, s.x), div(p.y, s.y), div(p.z, s.z)};
-}
-
-void Transform::SetPosition(const Vector3& world) {
-  SetLocalPosition(m_Parent ? m_Parent->InverseTransformPoint(world) : world);
-}
-
-void Transform::SetRotation(const Quaternion& world) {
-  SetLocalRotation(m_Parent ? Quaternion::Inverse(m_Parent->rotation()) * world : world);
-}
-
-void Transform::LookAt(const Vector3& target, const Vector3& up) {
-  Vector3 dir = target - position();
-  if (dir.sqrMagnitude() > 1e-12f) SetRotation(Quaternion::LookRotation(dir, up));
-}
-
-void Transform::detachFromParent() {
-  if (!m_Parent) return;
-  std::erase(m_Parent->m_Children, this);
-  m_Parent = nullptr;
-  markDirty();
-}
-
-void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
-  if (newParent == m_Parent) return;
-  if (newParent && newParent->IsChildOf(this)) return;  // would make a cycle
-  Vector3 worldPos = position();
-  Quaternion worldRot = rotation();
-  Vector3 worldScale = lossyScale();
-  GameObject& go = gameObject();
-  bool wasActive = go.m_ActiveInHierarchy;
-  detachFromParent();
-  m_Parent = newParent;
-  if (newParent) newParent->m_Children.push_back(this);
-  markDirty();
-  if (worldPositionStays) {
-    SetPosition(worldPos);
-    SetRotation(worldRot);
-    Vector3 ps = newParent ? newParent->lossyScale() : Vector3::one();
-    auto div = [](float a, float b) { return b == 0 ? a : a / b; };
-    SetLocalScale({div(worldScale.x, ps.x), div(worldScale.y, ps.y), div(worldScale.z, ps.z)});
-  }
-  if (go.m_UnderConstruction || go.m_Destroying) return;
-  bool nowActive = go.m_ActiveSelf && (!newParent || newParent->gameObject().m_ActiveInHierarchy);
-  if (nowActive == wasActive) return;
-  Runtime& rt = Runtime::Current();
-  if (nowActive) {
-    rt.activateTree(&go);
-  } else {
-    rt.deactivateTree(&go);
-  }
-}
-
-Transform* Transform::root() {
-  Transform* t = this;
-  while (t->m_Parent) t = t->m_Parent;
-  return t;
-}
-
-bool Transform::IsChildOf(const Transform* other) const {
-  for (const Transform* t = this; t; t = t->m_Parent)
-    if (t == other) return true;
-  return false;
-}
-
-int Transform::GetSiblingIndex() const {
-  if (!m_Parent) return 0;
-  auto& v = m_Parent->m_Children;
-  return int(std::find(v.begin(), v.end(), this) - v.begin());
-}
-
-void Transform::SetSiblingIndex(int index) {
-  if (!m_Parent) return;
-  auto& v = m_Parent->m_Children;
-  std::erase(v, this);
-  index = std::clamp(index, 0, int(v.size()));
-  v.insert(v.begin() + index, this);
-}
-
-void Transform::SetAsLastSibling() {
-  if (m_Parent) SetSiblingIndex(int(m_Parent->m_Children.size()));
-}
-
-Transform* Transform::Find(std::string_view path) const {
-  const Transform* cur = this;
-  while (!path.empty() && cur) {
-    size_t slash = path.find('/');
-    std::string_view part = path.substr(0, slash);
-    const Transform* next = nullptr;
-    for (Transform* c : cur->m_Children)
-      if (c->gameObject().name() == part) {
-        next = c;
-        break;
-      }
-    cur = next;
-    path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
-  }
-  return const_cast<Transform*>(cur);
-}
-
-// ---------------------------------------------------------------------------------------------------------------
 // Static views
 
 namespace Time {

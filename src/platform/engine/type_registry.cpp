@@ -2,10 +2,11 @@
 
 #include <cxxabi.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <unordered_map>
+
+#include "platform/engine/assert.h"
 
 namespace engine {
 
@@ -67,9 +68,8 @@ void TypeRegistry::Add(TypeEntry entry) {
   auto& t = tables();
   if (auto it = t.byName.find(entry.shortName); it != t.byName.end()) {
     if (it->second.type == entry.type) return;
-    std::fprintf(stderr, "fatal: two classes registered under the name %s (%s, %s)\n", entry.shortName.c_str(),
-                 it->second.fullName.c_str(), entry.fullName.c_str());
-    std::abort();
+    ENGINE_FATAL("two classes registered under the name " + entry.shortName + " (" + it->second.fullName + ", " +
+                 entry.fullName + ")");
   }
   t.nameOfType.emplace(entry.type, entry.shortName);
   std::string key = entry.shortName;

@@ -53,7 +53,7 @@ class TypeRegistry {
   static const TypeEntry* Find(std::type_index type);
   // Full dotted name of a class: the registered one, else a readable form of the compiler's name.
   static std::string FullName(std::type_index type);
-  static void Add(TypeEntry entry);  // aborts on a duplicate short name: data files must be unambiguous
+  static void Add(TypeEntry entry);  // fatal on a duplicate short name: data files must be unambiguous
   template <class T>
   static std::string FullName() {
     return FullName(std::type_index(typeid(T)));

@@ -171,6 +171,22 @@ struct Runner : Component {
   }
 };
 
+// Destroys itself, or its whole object, from inside its own routine.
+class SelfDestroyer : public Component {
+ public:
+  bool wholeObject = false;
+  Routine destroyThenWait() {
+    g_Steps.push_back("destroy");
+    if (wholeObject) {
+      DestroyImmediate(&gameObject());
+    } else {
+      DestroyImmediate(this);
+    }
+    co_await NextFrame();
+    g_Steps.push_back("never");
+  }
+};
+
 class RoutineTest : public ::testing::Test {
  protected:
   void SetUp() override { g_Steps.clear(); }
@@ -242,4 +258,19 @@ TEST_F(RoutineTest, ARoutineCanStopItselfAndACannotStartOnAnInactiveObject) {
   Debug::SetLogEnabled(false);
   EXPECT_EQ(r->StartCoroutine(r->forever()).id, 0u);
   Debug::SetLogEnabled(true);
+}
+
+TEST_F(RoutineTest, ARoutineThatDestroysItsOwnerEndsWithoutTouchingItAgain) {
+  for (bool wholeObject : {false, true}) {
+    SCOPED_TRACE(wholeObject ? "its object" : "its component");
+    g_Steps.clear();
+    GameObject* go = GameObject::Create("r");
+    SelfDestroyer* d = go->AddComponent<SelfDestroyer>();
+    d->wholeObject = wholeObject;
+    RoutineHandle h = d->StartCoroutine(d->destroyThenWait());
+    EXPECT_FALSE(h.IsRunning());
+    rt.RunFrames(3);
+    EXPECT_EQ(g_Steps, (std::vector<std::string>{"destroy"}));
+    if (!wholeObject) DestroyImmediate(go);
+  }
 }

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "platform/engine/assert.h"
 #include "platform/physics/internal/shapes.h"
 
 namespace engine::physics::detail {
@@ -562,6 +563,7 @@ void WorldImpl::Sync(bool forStep) {
   // the loop, which must not see records come and go.
   std::vector<Record*> reparentedBodies;
   std::vector<ColliderSlot*> reparented;
+  const size_t count = records.size();
   for (size_t i = 0; i < records.size(); ++i) {
     Record* r = records[i].get();
     if (r->isBody) {
@@ -573,6 +575,7 @@ void WorldImpl::Sync(bool forStep) {
       if (r->owner->parent() != r->parent) reparented.push_back(r->slots[0]);
       if (r->owner->Internal_Version() != r->seen) poseStandalone(r, false);
     }
+    ENGINE_ASSERT(records.size() == count, "physics records came or went while they were synced");
   }
   for (Record* r : reparentedBodies) {
     r->parent = r->rigidbody->transform().parent();
@@ -878,7 +881,14 @@ void WorldImpl::Step(float dt) {
   writeBack();
   collectContacts();
   // Handlers never add events (only steps do), so the list can be walked as it is.
-  for (size_t i = 0; i < eventCount; ++i) deliver(events[i]);
+  {
+    delivering = true;
+    struct Reset {
+      bool& flag;
+      ~Reset() { flag = false; }
+    } reset{delivering};
+    for (size_t i = 0; i < eventCount; ++i) deliver(events[i]);
+  }
   for (size_t i = 0; i < eventCount; ++i) {
     events[i].a.Reset();
     events[i].b.Reset();
@@ -894,6 +904,7 @@ void WorldImpl::Step(float dt) {
 // Contacts and events
 
 PendingEvent& WorldImpl::newEvent() {
+  ENGINE_ASSERT(!delivering, "a physics event was added while the step delivered its events");
   if (eventCount == events.size()) events.emplace_back();
   PendingEvent& e = events[eventCount++];
   e.contacts.clear();

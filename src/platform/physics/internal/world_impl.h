@@ -188,6 +188,7 @@ struct WorldImpl {
   std::unordered_map<PairKey, size_t, PairKeyHash> pairIndex;
   std::vector<PendingEvent> events;  // the first eventCount are this step's; the rest keep their buffers for reuse
   size_t eventCount = 0;
+  bool delivering = false;  // the step is handing this step's events to their handlers
   PendingEvent& newEvent();
   uint64_t stamp = 0;
   uint64_t nextGeneration = 1;
