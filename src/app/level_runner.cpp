@@ -67,7 +67,8 @@ LevelSummary LevelRunner::playOne() {
   double start = engine::Time::time();
   engine::Ref<Arena> arena(Arena::Instance());
   double battleAt = -1;
-  uint64_t token = Arena::OnStartToBall.AddCallback([&battleAt](Arena*) { battleAt = engine::Time::time(); });
+  engine::Subscriptions battleStart;
+  battleStart.Add(Arena::OnStartToBall, [&battleAt](Arena*) { battleAt = engine::Time::time(); });
   while (engine::Time::time() - start < k_LevelTimeLimit && !StopSignal()) {
     if (!m_Screens.Act()) m_Bot.Act();  // the start tap's finger lifts first
     engine::Runtime::Current().RunFrame(k_Frame);
@@ -82,7 +83,7 @@ LevelSummary LevelRunner::playOne() {
   }
   s.seconds = engine::Time::time() - start;
   s.battleSeconds = battleAt < 0 ? 0 : engine::Time::time() - battleAt;
-  Arena::OnStartToBall.RemoveToken(token);
+  battleStart.Clear();
   m_Bot.Release();
   if (StopSignal()) return s;  // left as it stands: no reset, no taps
   if (Arena* a = arena.Get()) {
@@ -98,11 +99,12 @@ LevelSummary LevelRunner::playOne() {
   // The end screens: the completed screen's coins fly to the counter and move on to the next level; the failed
   // screen restarts. Either ends in a game reset.
   bool reset = false;
-  uint64_t resetToken = GameManagerBase::OnGameReset.AddCallback([&reset] { reset = true; });
+  engine::Subscriptions resetDone;
+  resetDone.Add(GameManagerBase::OnGameReset, [&reset] { reset = true; });
   if (s.result == "timeout") gm->ResetGame();
   if (!tapUntil([&reset] { return reset; }, k_ScreenTimeLimit) && !StopSignal())
     s.result += ", stuck on the end screens";
-  GameManagerBase::OnGameReset.RemoveToken(resetToken);
+  resetDone.Clear();
   s.coins = storage->CoinsAmount();
   return s;
 }

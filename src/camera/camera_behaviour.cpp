@@ -10,13 +10,12 @@ using engine::render::CameraBrain;
 using TovrinSDKSlim::GameManagerV1::GameManagerBase;
 
 void CameraBehaviour::OnEnable() {
-  Objects::Arena::OnStartToBall.Add(this, &CameraBehaviour::startToBallCallback);
-  GameManagerBase::OnGameReset.Add(this, &CameraBehaviour::gameResetCallback);
+  m_Subscriptions.Add(Objects::Arena::OnStartToBall, this, &CameraBehaviour::startToBallCallback);
+  m_Subscriptions.Add(GameManagerBase::OnGameReset, this, &CameraBehaviour::gameResetCallback);
 }
 
 void CameraBehaviour::OnDisable() {
-  Objects::Arena::OnStartToBall.Remove(this, &CameraBehaviour::startToBallCallback);
-  GameManagerBase::OnGameReset.Remove(this, &CameraBehaviour::gameResetCallback);
+  m_Subscriptions.Clear();
 }
 
 void CameraBehaviour::startToBallCallback(Objects::Arena* i_Arena) {

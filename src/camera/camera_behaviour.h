@@ -3,6 +3,7 @@
 // automatic timing on a game reset: a body moved only in physics steps then stays still on screen.
 #include "core/execution_order_base.h"
 #include "platform/engine/component.h"
+#include "platform/engine/event.h"
 #include "platform/engine/object.h"
 
 namespace engine::render {
@@ -29,6 +30,7 @@ class CameraBehaviour : public engine::Component {
 
   engine::Ref<engine::render::CameraBrain> m_Brain;
   bool m_SetFixedUpdate = false;
+  engine::Subscriptions m_Subscriptions;
 };
 
 }  // namespace QB::Game::Cameras

@@ -10,11 +10,11 @@ using Characters::CharacterGame;
 void CameraDistancePlayer::Start() { framingTransposer(); }
 
 void CameraDistancePlayer::OnEnable() {
-  CharacterGame::OnPickupCountUpdated.Add(this, &CameraDistancePlayer::pickupCountUpdatedCallback);
+  m_Subscriptions.Add(CharacterGame::OnPickupCountUpdated, this, &CameraDistancePlayer::pickupCountUpdatedCallback);
 }
 
 void CameraDistancePlayer::OnDisable() {
-  CharacterGame::OnPickupCountUpdated.Remove(this, &CameraDistancePlayer::pickupCountUpdatedCallback);
+  m_Subscriptions.Clear();
 }
 
 CameraDistancePlayer::FramingTransposer* CameraDistancePlayer::framingTransposer() {

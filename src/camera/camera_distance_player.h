@@ -3,6 +3,7 @@
 // distance to the table's value for that count, starting from wherever the distance is at that moment.
 #include "game/values/progression_value.h"
 #include "platform/engine/component.h"
+#include "platform/engine/event.h"
 #include "platform/engine/object.h"
 #include "platform/render/camera.h"
 #include "platform/tween/tween.h"
@@ -37,6 +38,7 @@ class CameraDistancePlayer : public engine::Component {
   float m_TimeAnimation = 0.5f;        // seconds of each change
   float m_DistanceDefault = -1.f;
   engine::tween::Tween m_Tween;
+  engine::Subscriptions m_Subscriptions;
 };
 
 }  // namespace QB::Game::Cameras

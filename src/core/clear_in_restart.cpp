@@ -11,11 +11,11 @@ using TovrinSDKSlim::GameManagerV1::GameManagerBase;
 
 // Subscribed from the first frame until destruction, so it keeps clearing while disabled.
 void ClearInRestart::Start() {
-  GameManagerBase::OnGameReset.Add(this, &ClearInRestart::gameResetCallback);
+  m_Subscriptions.Add(GameManagerBase::OnGameReset, this, &ClearInRestart::gameResetCallback);
 }
 
 void ClearInRestart::OnDestroy() {
-  GameManagerBase::OnGameReset.Remove(this, &ClearInRestart::gameResetCallback);
+  m_Subscriptions.Clear();
 }
 
 void ClearInRestart::gameResetCallback() {

@@ -1,6 +1,7 @@
 #pragma once
 // Holds objects spawned during a level outside the level template and removes them on every game reset.
 #include "platform/engine/component.h"
+#include "platform/engine/event.h"
 
 namespace QB::Game::Managers {
 
@@ -11,6 +12,8 @@ class ClearInRestart : public engine::Component {
 
  private:
   void gameResetCallback();
+
+  engine::Subscriptions m_Subscriptions;
 };
 
 }  // namespace QB::Game::Managers

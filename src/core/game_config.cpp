@@ -4,6 +4,12 @@
 
 namespace QB::Game::Data {
 
+namespace {
+const bool s_IsSource =
+    TovrinSDKSlim::GameConfigBase::SetSource([]() -> TovrinSDKSlim::GameConfigBase* { return GameConfig::Instance(); },
+                                             []() -> TovrinSDKSlim::GameConfigBase& { return GameConfig::Current(); });
+}  // namespace
+
 GameConfig& GameConfig::Current() {
   if (GameConfig* config = Instance()) return *config;
   static GameConfig s_Defaults;

@@ -35,6 +35,11 @@ class GameConfig : public TovrinSDKSlim::GameConfigBase {
   // configuration. Mutable for the run-time state above.
   static GameConfig& Current();
 
+  TovrinSDKSlim::DebugVariablesEditorBase& DebugBase() override { return Debug; }
+  const TovrinSDKSlim::InputVariablesEditorBase& InputBase() const override { return Input; }
+  const TovrinSDKSlim::HUDVariablesEditorBase& HUDBase() const override { return HUD; }
+  const TovrinSDKSlim::FadeData& FadeBase() const override { return Fade; }
+
   void Reflect(engine::Reflector& r) override;
 };
 

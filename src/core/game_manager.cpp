@@ -3,6 +3,7 @@
 #include "core/game_config.h"
 #include "core/managers.h"
 #include "core/storage_manager.h"
+#include "core/tween_ids.h"
 #include "game/arena/arena.h"
 #include "game/balls/ball_base.h"
 #include "game/characters/character_base.h"
@@ -38,16 +39,19 @@ void GameManager::OnAwakeEvent() {
 
 void GameManager::OnEnable() {
   GameManagerBase::OnEnable();
-  CharacterBase::OnDie.Add(this, &GameManager::characterDieCallback);
-  BallBase::OnDie.Add(this, &GameManager::ballDieCallback);
-  Arena::OnAllEnemiesDied.Add(this, &GameManager::allEnemiesDiedCallback);
+  m_Subscriptions.Add(CharacterBase::OnDie, this, &GameManager::characterDieCallback);
+  m_Subscriptions.Add(BallBase::OnDie, this, &GameManager::ballDieCallback);
+  m_Subscriptions.Add(Arena::OnAllEnemiesDied, this, &GameManager::allEnemiesDiedCallback);
 }
 
 void GameManager::OnDisable() {
   GameManagerBase::OnDisable();
-  CharacterBase::OnDie.Remove(this, &GameManager::characterDieCallback);
-  BallBase::OnDie.Remove(this, &GameManager::ballDieCallback);
-  Arena::OnAllEnemiesDied.Remove(this, &GameManager::allEnemiesDiedCallback);
+  m_Subscriptions.Clear();
+}
+
+void GameManager::KillAllTweensWithExclusionsList() {
+  // Not the base's: its list would kill the game's own survivors.
+  engine::tween::KillAllExcept(TweenIds::ExclusionList());
 }
 
 void GameManager::Start() {
@@ -122,4 +126,4 @@ void GameManager::allEnemiesDiedCallback(Arena* i_Arena) {
 
 }  // namespace QB::Game::Managers
 
-ENGINE_REGISTER_COMPONENT(QB::Game::Managers::GameManager);
+TOVRIN_REGISTER_SINGLETON(QB::Game::Managers::GameManager);

@@ -33,6 +33,7 @@ class GameManager : public TovrinSDKSlim::GameManagerV1::GameManagerBase {
   void Start() override;
   void LevelFailed() override;
   void LevelFailedNoContinue() override;
+  void KillAllTweensWithExclusionsList() override;
 
  private:
   void characterDieCallback(Characters::CharacterBase* i_Character);
@@ -41,6 +42,7 @@ class GameManager : public TovrinSDKSlim::GameManagerV1::GameManagerBase {
   void resetAfterFade();
 
   engine::Ref<TovrinSDKSlim::UI::CanvasFade> m_CanvasFade;  // found on the first frame; may stay empty
+  engine::Subscriptions m_Subscriptions;
 };
 
 }  // namespace QB::Game::Managers

@@ -3,36 +3,32 @@
 #include <algorithm>
 #include <string_view>
 
-#include "ads/ads_manager.h"
-#include "analytics/analytics_manager.h"
-#include "core/game_config.h"
-#include "core/game_manager.h"
-#include "core/managers.h"
+#include "ads/ads_manager_base.h"
+#include "analytics/analytics_manager_base.h"
+#include "core/game_config_base.h"
+#include "core/managers_base.h"
 #include "core/shortcuts_manager.h"
-#include "core/storage_manager.h"
-#include "core/tween_ids.h"
+#include "core/storage_manager_base.h"
+#include "core/tween_ids_base.h"
 #include "platform/engine/runtime.h"
 #include "platform/tween/tween.h"
 #include "remote/remote_settings_manager.h"
 
 namespace TovrinSDKSlim::GameManagerV1 {
 
-using QB::Game::Data::GameConfig;
-using QB::Game::Managers::Managers;
-
 namespace {
 // Managers the registry does not hold are skipped, so a scene without ads or analytics still plays.
-QB::Game::Managers::AdsManager* ads() {
-  return Managers::Instance()->Ads.Get();
+AdsManagerBase* ads() {
+  return ManagersBase::Current()->Ads.Get();
 }
-QB::Game::Managers::AnalyticsManager* analytics() {
-  return Managers::Instance()->Analytics.Get();
+AnalyticsManagerBase* analytics() {
+  return ManagersBase::Current()->Analytics.Get();
 }
-QB::Game::Managers::StorageManager* storage() {
-  return Managers::Instance()->Storage.Get();
+StorageManagerBase* storage() {
+  return ManagersBase::Current()->Storage.Get();
 }
 RemoteSettingsManager& remoteSettings() {
-  RemoteSettingsManager* fromRegistry = Managers::Instance()->RemoteSettings.Get();
+  RemoteSettingsManager* fromRegistry = ManagersBase::Current()->RemoteSettings.Get();
   return fromRegistry ? *fromRegistry : *RemoteSettingsManager::Instance();
 }
 }  // namespace
@@ -48,7 +44,7 @@ void GameManagerBase::SetMaxContinueAmount(int i_Value) {
 void GameManagerBase::OnAwakeEvent() {
   Singleton::OnAwakeEvent();
   engine::Application::SetTargetFrameRate(k_DefaultFPS);
-  GameConfig::Current().Debug.CreateDebugObjects();
+  GameConfigBase::CurrentBase().DebugBase().CreateDebugObjects();
   if (auto* s = storage()) {
     s->SetGameOverSessionAttempts(0);
     s->SetGameWonSessionAttempts(0);
@@ -71,22 +67,17 @@ void GameManagerBase::forEachShortcut(F&& i_Action) {
 }
 
 void GameManagerBase::OnEnable() {
-  RemoteSettingsManager::OnFirebaseRemotConfigUpdated.Add(this, &GameManagerBase::OnFirebaseRemotConfigUpdated);
+  m_Subscriptions.Add(RemoteSettingsManager::OnFirebaseRemotConfigUpdated, this,
+                      &GameManagerBase::OnFirebaseRemotConfigUpdated);
   ShortcutsManager* shortcuts = ShortcutsManager::Instance();
   forEachShortcut([&](std::string_view i_Name, void (GameManagerBase::*i_Operation)()) {
-    shortcuts->GameLoopAction(i_Name)->Add(this, i_Operation);
+    m_Subscriptions.Add(*shortcuts->GameLoopAction(i_Name), this, i_Operation);
   });
 }
 
 void GameManagerBase::OnDisable() {
   Singleton::OnDisable();
-  RemoteSettingsManager::OnFirebaseRemotConfigUpdated.Remove(this, &GameManagerBase::OnFirebaseRemotConfigUpdated);
-  // Asking for the instance here could create a dispatcher during teardown.
-  if (ShortcutsManager::IsInstanceNull()) return;
-  ShortcutsManager* shortcuts = ShortcutsManager::Instance();
-  forEachShortcut([&](std::string_view i_Name, void (GameManagerBase::*i_Operation)()) {
-    shortcuts->GameLoopAction(i_Name)->Remove(this, i_Operation);
-  });
+  m_Subscriptions.Clear();
 }
 
 void GameManagerBase::Start() {
@@ -188,7 +179,7 @@ void GameManagerBase::SetDefaultFPS() {
 }
 
 void GameManagerBase::KillAllTweensWithExclusionsList() {
-  engine::tween::KillAllExcept(QB::Game::Managers::TweenIds::ExclusionList());
+  engine::tween::KillAllExcept(TweenIdsBase::BaseExclusionList());
 }
 
 void GameManagerBase::startIfNotPlaying() {

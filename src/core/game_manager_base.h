@@ -8,7 +8,7 @@
 
 namespace QB::Game::Managers {
 class GameManager;
-}
+}  // namespace QB::Game::Managers
 
 namespace TovrinSDKSlim::GameManagerV1 {
 
@@ -89,6 +89,8 @@ class GameManagerBase : public Singleton<QB::Game::Managers::GameManager> {
   template <class F>
   void forEachShortcut(F&& i_Action);
   void startIfNotPlaying();
+
+  engine::Subscriptions m_Subscriptions;
 };
 
 }  // namespace TovrinSDKSlim::GameManagerV1

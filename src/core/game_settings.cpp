@@ -1,6 +1,6 @@
 #include "core/game_settings.h"
 
-#include "core/managers.h"
+#include "core/managers_base.h"
 #include "platform/engine/type_registry.h"
 #include "remote/remote_settings_manager.h"
 
@@ -25,12 +25,12 @@ void GameSettings::AnalyticsEditor::Reflect(engine::Reflector& r) {
 }
 
 bool GameSettings::RateUsEditor::IsRateUsEnabled() const {
-  auto& remote = QB::Game::Managers::Managers::Instance()->RemoteSettings;
+  auto& remote = ManagersBase::Current()->RemoteSettings;
   return remote ? remote->FirebaseRemoteConfig.IsRateUsEnabled.Value() : true;
 }
 
 void GameSettings::RateUsEditor::SetIsRateUsEnabled(bool i_Value) {
-  if (auto& remote = QB::Game::Managers::Managers::Instance()->RemoteSettings)
+  if (auto& remote = ManagersBase::Current()->RemoteSettings)
     remote->FirebaseRemoteConfig.IsRateUsEnabled.SetToDefaultValue(i_Value, true);
 }
 

@@ -11,11 +11,11 @@ namespace QB::Game::Managers {
 using TovrinSDKSlim::GameManagerV1::GameManagerBase;
 
 void LevelSpawner::OnEnable() {
-  GameManagerBase::OnGameReset.Add(this, &LevelSpawner::spawn);
+  m_Subscriptions.Add(GameManagerBase::OnGameReset, this, &LevelSpawner::spawn);
 }
 
 void LevelSpawner::OnDisable() {
-  GameManagerBase::OnGameReset.Remove(this, &LevelSpawner::spawn);
+  m_Subscriptions.Clear();
 }
 
 void LevelSpawner::Start() {

@@ -2,6 +2,7 @@
 // Builds the level from its template on the first frame and rebuilds it from scratch on every game reset, so no
 // per-level state needs clearing. The new copy wakes within the reset; the old one is gone at the end of that frame.
 #include "platform/engine/component.h"
+#include "platform/engine/event.h"
 #include "platform/engine/reflect.h"
 
 namespace QB::Game::Managers {
@@ -19,6 +20,8 @@ class LevelSpawner : public engine::Component {
 
  private:
   void spawn();
+
+  engine::Subscriptions m_Subscriptions;
 };
 
 }  // namespace QB::Game::Managers

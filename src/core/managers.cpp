@@ -1,3 +1,3 @@
 #include "core/managers.h"
 
-ENGINE_REGISTER_COMPONENT(QB::Game::Managers::Managers);
+TOVRIN_REGISTER_SINGLETON(QB::Game::Managers::Managers);

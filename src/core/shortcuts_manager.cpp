@@ -1,28 +1,25 @@
 #include "core/shortcuts_manager.h"
 
-#include "ads/ads_manager.h"
+#include "ads/ads_manager_base.h"
 #include "core/constants.h"
-#include "core/game_config.h"
-#include "core/managers.h"
+#include "core/game_config_base.h"
+#include "core/managers_base.h"
 
 namespace TovrinSDKSlim {
 
-using QB::Game::Data::GameConfig;
-using QB::Game::Managers::Managers;
-
 void ShortcutsManager::TriggerShortcut(std::string_view i_Type) {
-  GameConfig* config = GameConfig::Instance();
-  if (!config || !config->Debug.DebugMode()) return;
+  GameConfigBase* config = GameConfigBase::ShippedBase();
+  if (!config || !config->DebugBase().DebugMode()) return;
   if (engine::Event<>* action = GameLoopAction(i_Type)) {
     action->Raise();
     return;
   }
   if (i_Type == k_ToggleGameLoopButtons) {
-    config->Debug.SetShowGameLoopButtons(!config->Debug.ShowGameLoopButtons());
+    config->DebugBase().SetShowGameLoopButtons(!config->DebugBase().ShowGameLoopButtons());
     return;
   }
   if (i_Type != k_ShowBanner && i_Type != k_HideBanner) return;
-  auto& ads = Managers::Instance()->Ads;
+  auto& ads = ManagersBase::Current()->Ads;
   if (!ads) return;
   if (i_Type == k_ShowBanner) {
     ads->ShowBanner(std::string(Constants::k_None));

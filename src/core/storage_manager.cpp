@@ -1,3 +1,3 @@
 #include "core/storage_manager.h"
 
-ENGINE_REGISTER_COMPONENT(QB::Game::Managers::StorageManager);
+TOVRIN_REGISTER_SINGLETON(QB::Game::Managers::StorageManager);

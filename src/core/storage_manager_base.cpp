@@ -4,7 +4,6 @@
 #include <climits>
 
 #include "core/prefs_bool.h"
-#include "core/storage_manager.h"
 #include "platform/engine/runtime.h"
 #include "platform/prefs/prefs_store.h"
 

@@ -1,7 +1,7 @@
 #include "feel/haptic_manager.h"
 
-#include "core/managers.h"
-#include "core/storage_manager.h"
+#include "core/managers_base.h"
+#include "core/storage_manager_base.h"
 #include "platform/engine/type_registry.h"
 #include "platform/services/haptics.h"
 
@@ -17,9 +17,8 @@ static_assert(int(HapticTypes::LightImpact) == int(HapticType::LightImpact) &&
 
 void HapticManager::Haptic(HapticTypes i_Type, bool i_DefaultToRegularVibrate, bool i_AlsoRumble) {
   // IsInstanceNull, not Instance(): a haptic must never create a registry, e.g. while the scene is torn down.
-  using QB::Game::Managers::Managers;
-  if (Managers::IsInstanceNull()) return;
-  Managers* managers = Managers::Instance();
+  if (ManagersBase::IsInstanceNull()) return;
+  ManagersBase* managers = ManagersBase::Current();
   if (!managers->IsHapticEnabled) return;
   auto* storage = managers->Storage.Get();
   if (!storage || !storage->IsVibrationOn()) return;

@@ -43,14 +43,13 @@ void HapticSpawnManager::take(int i_Priority, TovrinSDKSlim::HapticTypes i_Type)
 
 void HapticSpawnManager::OnEnable() {
   Singleton::OnEnable();
-  BallBase::OnGetDamaged.Add(this, &HapticSpawnManager::ballGetDamagedCallback);
-  CharacterGame::OnPickupCountUpdated.Add(this, &HapticSpawnManager::pickupCountUpdatedCallback);
+  m_Subscriptions.Add(BallBase::OnGetDamaged, this, &HapticSpawnManager::ballGetDamagedCallback);
+  m_Subscriptions.Add(CharacterGame::OnPickupCountUpdated, this, &HapticSpawnManager::pickupCountUpdatedCallback);
 }
 
 void HapticSpawnManager::OnDisable() {
   Singleton::OnDisable();
-  BallBase::OnGetDamaged.Remove(this, &HapticSpawnManager::ballGetDamagedCallback);
-  CharacterGame::OnPickupCountUpdated.Remove(this, &HapticSpawnManager::pickupCountUpdatedCallback);
+  m_Subscriptions.Clear();
 }
 
 void HapticSpawnManager::ballGetDamagedCallback(BallBase* i_Ball, float, BallBase* i_Other, float) {

@@ -5,6 +5,7 @@
 #include "core/haptic_spawn_data.h"
 #include "core/singleton.h"
 #include "feel/haptic_manager.h"
+#include "platform/engine/event.h"
 #include "platform/engine/reflect.h"
 
 namespace QB::Game::Characters {
@@ -53,6 +54,7 @@ class HapticSpawnManager : public TovrinSDKSlim::Singleton<HapticSpawnManager> {
   float m_LastTime = 0;  // game time of the last attempt, played or not
   int m_LastPriority = -1;
   TovrinSDKSlim::HapticTypes m_HapticType = TovrinSDKSlim::HapticTypes::LightImpact;
+  engine::Subscriptions m_Subscriptions;
 };
 
 }  // namespace QB::Game::Feel

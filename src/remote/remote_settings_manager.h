@@ -3,7 +3,7 @@
 // fetch after the services' ready event, the time-out and the announcement come with the remote-configuration work.
 #include "core/singleton.h"
 #include "platform/engine/event.h"
-#include "remote/firebase_remote_config.h"
+#include "remote/firebase_remote_config_base.h"
 
 namespace TovrinSDKSlim {
 
@@ -15,7 +15,7 @@ class RemoteSettingsManager : public Singleton<RemoteSettingsManager> {
 
   float FirebaseRemoteConfigTimeout = 3;  // seconds of game time to wait for the fetch
   bool IgnoreRemoteConfigInEditor = false;
-  QB::Game::Data::FirebaseRemoteConfig FirebaseRemoteConfig;
+  ::TovrinSDKSlim::FirebaseRemoteConfigBase FirebaseRemoteConfig;  // qualified: the member takes a type's name
 
   void Reflect(engine::Reflector& r) override;
 

@@ -1,6 +1,6 @@
 #include "ui/canvas_fade.h"
 
-#include "core/game_config.h"
+#include "core/game_config_base.h"
 #include "core/game_manager_base.h"
 #include "core/tween_ids_base.h"
 #include "platform/canvas/image.h"
@@ -10,7 +10,7 @@
 namespace TovrinSDKSlim::UI {
 
 namespace {
-const FadeData& fadeData() { return QB::Game::Data::GameConfig::Current().Fade; }
+const FadeData& fadeData() { return GameConfigBase::CurrentBase().FadeBase(); }
 }  // namespace
 
 void CanvasFade::Awake() {
@@ -25,12 +25,11 @@ void CanvasFade::Start() {
   }
   StopAllCoroutines();
   Fade(0, {});
-  GameManagerV1::GameManagerBase::OnGameReset.Add(this, &CanvasFade::resetCallback);
-  m_Subscribed = true;
+  m_Subscriptions.Add(GameManagerV1::GameManagerBase::OnGameReset, this, &CanvasFade::resetCallback);
 }
 
 void CanvasFade::OnDestroy() {
-  if (m_Subscribed) GameManagerV1::GameManagerBase::OnGameReset.Remove(this, &CanvasFade::resetCallback);
+  m_Subscriptions.Clear();
 }
 
 void CanvasFade::resetCallback() {

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "platform/engine/component.h"
+#include "platform/engine/event.h"
 #include "platform/engine/math.h"
 #include "platform/engine/object.h"
 #include "platform/tween/tween.h"
@@ -36,7 +37,9 @@ class CanvasFade : public engine::Component {
   std::function<void()> m_TweenCallback;
   engine::Ref<engine::canvas::Image> m_FadeImage;  // empty in the data: the image on this object
   engine::tween::Tween m_Tween;
-  bool m_Subscribed = false;
+  // From the first frame until destroyed, not per enabling: every reset must uncover the overlay, even one that
+  // comes while it is hidden.
+  engine::Subscriptions m_Subscriptions;
 };
 
 }  // namespace TovrinSDKSlim::UI

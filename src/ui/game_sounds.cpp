@@ -14,17 +14,14 @@ using Characters::CharacterBase;
 using TovrinSDKSlim::GameManagerV1::GameManagerBase;
 
 void GameSounds::OnEnable() {
-  Characters::CharacterGame::OnPickupCountUpdated.Add(this, &GameSounds::pickupCallback);
-  Objects::BallBase::OnGetDamaged.Add(this, &GameSounds::damagedCallback);
-  Objects::BallBase::OnDie.Add(this, &GameSounds::ballDieCallback);
-  GameManagerBase::OnLevelCompleted.Add(this, &GameSounds::levelCompletedCallback);
+  m_Subscriptions.Add(Characters::CharacterGame::OnPickupCountUpdated, this, &GameSounds::pickupCallback);
+  m_Subscriptions.Add(Objects::BallBase::OnGetDamaged, this, &GameSounds::damagedCallback);
+  m_Subscriptions.Add(Objects::BallBase::OnDie, this, &GameSounds::ballDieCallback);
+  m_Subscriptions.Add(GameManagerBase::OnLevelCompleted, this, &GameSounds::levelCompletedCallback);
 }
 
 void GameSounds::OnDisable() {
-  Characters::CharacterGame::OnPickupCountUpdated.Remove(this, &GameSounds::pickupCallback);
-  Objects::BallBase::OnGetDamaged.Remove(this, &GameSounds::damagedCallback);
-  Objects::BallBase::OnDie.Remove(this, &GameSounds::ballDieCallback);
-  GameManagerBase::OnLevelCompleted.Remove(this, &GameSounds::levelCompletedCallback);
+  m_Subscriptions.Clear();
 }
 
 void GameSounds::play(engine::audio::AudioClip* i_Clip, float i_Volume) {

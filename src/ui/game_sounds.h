@@ -5,6 +5,7 @@
 // jingle when the level is won.
 #include "platform/audio/audio_clip.h"
 #include "platform/engine/component.h"
+#include "platform/engine/event.h"
 #include "platform/engine/object.h"
 
 namespace QB::Game::Characters {
@@ -35,6 +36,7 @@ class GameSounds : public engine::Component {
   float m_PickupInterval = 0.06f;  // seconds
   float m_HitPowerForFullVolume = 20;  // the hit power that plays the thud at full volume
   double m_LastPickup = -1;
+  engine::Subscriptions m_Subscriptions;
 };
 
 }  // namespace QB::Game::Feel

@@ -1,6 +1,6 @@
 #include "ui/input_manager.h"
 
-#include "core/game_config.h"
+#include "core/game_config_base.h"
 #include "platform/canvas/input.h"
 #include "platform/canvas/screen.h"
 #include "platform/engine/runtime.h"
@@ -57,7 +57,7 @@ void InputManager::FixedUpdate() {
 }
 
 Vector2 InputManager::normalised(Vector2 i_Pixels) const {
-  Vector2 sensitivity = QB::Game::Data::GameConfig::Current().Input.DragSensitivity;
+  Vector2 sensitivity = GameConfigBase::CurrentBase().InputBase().DragSensitivity;
   float k = m_ScreenData.Scaling / m_ScreenData.FinalDPI;
   return Vector2(i_Pixels.x * sensitivity.x * k, i_Pixels.y * sensitivity.y * k);
 }

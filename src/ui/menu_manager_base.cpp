@@ -49,7 +49,8 @@ void MenuManagerBase::CloseAll() {
 }
 
 bool MenuManagerBase::IsScreenOpened(std::string_view i_MenuScreen) const {
-  if (!m_MenuScreensRefs) return std::find(OpenedScreens.begin(), OpenedScreens.end(), i_MenuScreen) != OpenedScreens.end();
+  if (!m_MenuScreensRefs)
+    return std::find(OpenedScreens.begin(), OpenedScreens.end(), i_MenuScreen) != OpenedScreens.end();
   MenuScreenBase* screen = findScreen(std::string(i_MenuScreen));
   if (!screen) return false;
   return std::find(OpenedScreens.begin(), OpenedScreens.end(), screen->name()) != OpenedScreens.end();
@@ -65,11 +66,13 @@ void MenuManagerBase::OnMenu_ScreenCloseEnd(MenuScreenBase* i_Screen) {
   if (it != OpenedScreens.end()) OpenedScreens.erase(it);
 }
 
-void MenuManagerBase::OnEnable() { GameManagerBase::OnGameReset.Add(this, &MenuManagerBase::OnCoreLoop_Reset); }
+void MenuManagerBase::OnEnable() {
+  m_Subscriptions.Add(GameManagerBase::OnGameReset, this, &MenuManagerBase::OnCoreLoop_Reset);
+}
 
 void MenuManagerBase::OnDisable() {
   Singleton::OnDisable();
-  GameManagerBase::OnGameReset.Remove(this, &MenuManagerBase::OnCoreLoop_Reset);
+  m_Subscriptions.Clear();
 }
 
 void MenuManagerBase::OnCoreLoop_Reset() {

@@ -11,6 +11,7 @@
 
 #include "core/execution_order_base.h"
 #include "core/singleton.h"
+#include "platform/engine/event.h"
 #include "platform/engine/object.h"
 
 namespace TovrinSDKSlim::MenuManagerV1 {
@@ -48,6 +49,8 @@ class MenuManagerBase : public Singleton<MenuManagerBase> {
  private:
   MenuScreenBase* findScreen(const std::string& i_Name) const;
   static std::string shortNameOf(std::type_index i_Type);
+
+  engine::Subscriptions m_Subscriptions;
 };
 
 }  // namespace TovrinSDKSlim::MenuManagerV1

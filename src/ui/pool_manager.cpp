@@ -2,4 +2,4 @@
 
 #include "platform/engine/type_registry.h"
 
-ENGINE_REGISTER_COMPONENT(QB::Game::Managers::PoolManager);
+TOVRIN_REGISTER_SINGLETON(QB::Game::Managers::PoolManager);

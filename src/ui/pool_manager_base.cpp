@@ -8,7 +8,6 @@
 #include "platform/engine/game_object.h"
 #include "platform/engine/random.h"
 #include "platform/engine/template.h"
-#include "ui/pool_manager.h"
 
 namespace TovrinSDKSlim {
 
@@ -101,12 +100,12 @@ void PoolManagerBase::OnAwakeEvent() {
 
 void PoolManagerBase::OnEnable() {
   Singleton::OnEnable();
-  GameManagerV1::GameManagerBase::OnGameReset.Add(this, &PoolManagerBase::OnCoreLoop_Reset);
+  m_Subscriptions.Add(GameManagerV1::GameManagerBase::OnGameReset, this, &PoolManagerBase::OnCoreLoop_Reset);
 }
 
 void PoolManagerBase::OnDisable() {
   Singleton::OnDisable();
-  GameManagerV1::GameManagerBase::OnGameReset.Remove(this, &PoolManagerBase::OnCoreLoop_Reset);
+  m_Subscriptions.Clear();
 }
 
 void PoolManagerBase::Prebake() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/singleton.h"
+#include "platform/engine/event.h"
 #include "platform/engine/math.h"
 #include "platform/engine/object.h"
 #include "platform/engine/reflect.h"
@@ -67,6 +68,9 @@ class PoolManagerBase : public Singleton<QB::Game::Managers::PoolManager> {
   void OnDisable() override;
   void OnEnable() override;
   virtual void OnCoreLoop_Reset();
+
+ private:
+  engine::Subscriptions m_Subscriptions;
 };
 
 }  // namespace TovrinSDKSlim

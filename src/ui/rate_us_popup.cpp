@@ -1,6 +1,6 @@
 #include "ui/rate_us_popup.h"
 
-#include "analytics/analytics_manager.h"
+#include "analytics/analytics_manager_base.h"
 #include "platform/canvas/button.h"
 #include "platform/canvas/canvas.h"
 #include "platform/canvas/image.h"
@@ -17,7 +17,7 @@ namespace {
 std::string marker(int i_Level) { return "_" + std::to_string(i_Level) + "_"; }
 
 AnalyticsManagerBase* analytics() {
-  return QB::Game::Managers::AnalyticsManager::Existing();
+  return AnalyticsManagerBase::ExistingAs<AnalyticsManagerBase>();
 }
 }  // namespace
 
@@ -70,12 +70,7 @@ int RateUsPopUp::NumberOfStars() const {
 
 void RateUsPopUp::OnEnable() {
   auto add = [this](engine::Ref<engine::canvas::Button>& button, void (RateUsPopUp::*handler)()) {
-    if (engine::canvas::Button* b = button.Get()) {
-      engine::Ref<RateUsPopUp> self(this);
-      m_Handlers.emplace_back(button, b->onClick().AddCallback([self, handler] {
-        if (RateUsPopUp* p = self.Get()) (p->*handler)();
-      }));
-    }
+    if (engine::canvas::Button* b = button.Get()) m_Subscriptions.Add(b->onClick(), this, handler);
   };
   add(ButtonLater, &RateUsPopUp::laterCallback);
   add(ButtonNo, &RateUsPopUp::noCallback);
@@ -86,18 +81,14 @@ void RateUsPopUp::OnEnable() {
     if (engine::canvas::Button* b = star.Get()) {
       engine::Ref<RateUsPopUp> self(this);
       engine::Ref<engine::canvas::Button> which(b);
-      b->onClick().AddCallback([self, which] {
+      m_Subscriptions.Add(b->onClick(), [self, which] {
         if (RateUsPopUp* p = self.Get()) p->starCallback(which.Get());
       });
     }
 }
 
 void RateUsPopUp::OnDisable() {
-  for (auto& [button, token] : m_Handlers)
-    if (engine::canvas::Button* b = button.Get()) b->onClick().RemoveToken(token);
-  m_Handlers.clear();
-  for (auto& star : StarsButtons)
-    if (engine::canvas::Button* b = star.Get()) b->onClick().Clear();
+  m_Subscriptions.Clear();
 }
 
 void RateUsPopUp::starCallback(engine::canvas::Button* i_Star) {

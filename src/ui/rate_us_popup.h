@@ -7,6 +7,7 @@
 
 #include "core/game_settings.h"
 #include "platform/engine/component.h"
+#include "platform/engine/event.h"
 #include "platform/engine/object.h"
 
 namespace engine::canvas {
@@ -68,8 +69,7 @@ class RateUsPopUp : public engine::Component {
   void openStorePage();
 
   bool m_IsShownRateUs = false;
-  // The later, no and yes handlers this popup added, to take away again.
-  std::vector<std::pair<engine::Ref<engine::canvas::Button>, uint64_t>> m_Handlers;
+  engine::Subscriptions m_Subscriptions;
 };
 
 }  // namespace TovrinSDKSlim

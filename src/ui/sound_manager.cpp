@@ -1,3 +1,3 @@
 #include "ui/sound_manager.h"
 
-ENGINE_REGISTER_COMPONENT(QB::Game::Managers::SoundManager);
+TOVRIN_REGISTER_SINGLETON(QB::Game::Managers::SoundManager);

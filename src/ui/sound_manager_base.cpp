@@ -1,15 +1,14 @@
 #include "ui/sound_manager_base.h"
 
 #include "core/game_manager_base.h"
-#include "core/managers.h"
-#include "core/storage_manager.h"
-#include "ui/sound_manager.h"
+#include "core/managers_base.h"
+#include "core/storage_manager_base.h"
 
 namespace TovrinSDKSlim::SoundManagerV1 {
 
 namespace {
-QB::Game::Managers::StorageManager* storage() {
-  return QB::Game::Managers::Managers::Instance()->Storage.Get();
+StorageManagerBase* storage() {
+  return ManagersBase::Current()->Storage.Get();
 }
 }  // namespace
 
@@ -37,12 +36,12 @@ void SoundManagerBase::OnAwakeEvent() {
 }
 
 void SoundManagerBase::OnEnable() {
-  GameManagerV1::GameManagerBase::OnGameReset.Add(this, &SoundManagerBase::OnGameReset);
+  m_Subscriptions.Add(GameManagerV1::GameManagerBase::OnGameReset, this, &SoundManagerBase::OnGameReset);
 }
 
 void SoundManagerBase::OnDisable() {
   Singleton::OnDisable();
-  GameManagerV1::GameManagerBase::OnGameReset.Remove(this, &SoundManagerBase::OnGameReset);
+  m_Subscriptions.Clear();
 }
 
 // Sound carries on across a reset: the music bed does not restart with each level.

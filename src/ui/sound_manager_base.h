@@ -6,6 +6,7 @@
 #include "core/singleton.h"
 #include "platform/audio/audio_clip.h"
 #include "platform/audio/audio_source.h"
+#include "platform/engine/event.h"
 
 namespace QB::Game::Managers {
 class SoundManager;
@@ -47,6 +48,9 @@ class SoundManagerBase : public Singleton<QB::Game::Managers::SoundManager> {
   virtual void OnGameReset();
 
   void updateAudioSourcesMuteState();
+
+ private:
+  engine::Subscriptions m_Subscriptions;
 };
 
 }  // namespace TovrinSDKSlim::SoundManagerV1

@@ -72,7 +72,9 @@ class Launch {
   }
 
   QB::Game::Managers::GameManager& Game() { return *QB::Game::Managers::GameManager::Instance(); }
-  QB::Game::Managers::StorageManager& Storage() { return *QB::Game::Managers::Managers::Instance()->Storage; }
+  QB::Game::Managers::StorageManager& Storage() {
+    return static_cast<QB::Game::Managers::StorageManager&>(*QB::Game::Managers::Managers::Instance()->Storage);
+  }
   const std::vector<std::string>& OpenScreens() { return QB::Game::Managers::MenuManager::Instance()->OpenedScreens; }
   bool IsOpen(const char* screen) { return QB::Game::Managers::MenuManager::Instance()->IsScreenOpened(screen); }
 

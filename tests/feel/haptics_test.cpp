@@ -134,7 +134,9 @@ class HapticsTest : public ::testing::Test {
     return out;
   }
   static HapticSpawnManager& Spawner() { return *HapticSpawnManager::Instance(); }
-  static QB::Game::Managers::StorageManager& Storage() { return *Managers::Instance()->Storage; }
+  static QB::Game::Managers::StorageManager& Storage() {
+    return static_cast<QB::Game::Managers::StorageManager&>(*Managers::Instance()->Storage);
+  }
 
   engine::Runtime rt;
 };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "platform/canvas/rect_transform.h"
 #include "platform/canvas/screen.h"
 #include "platform/canvas/text.h"
+#include "platform/engine/event.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/runtime.h"
 #include "platform/engine/template.h"
@@ -24,7 +26,9 @@
 #include "ui/buttons/extended_button_fade_anim.h"
 #include "ui/buttons/extended_button_rv.h"
 #include "ui/buttons/image_toggle.h"
+#include "ui/buttons/settings_button.h"
 #include "ui/buttons/toggle_button.h"
+#include "ui/buttons/vibration_button.h"
 #include "ui/menu_manager_base.h"
 #include "ui/menu_screen_base.h"
 #include "ui/menu_screens_refs.h"
@@ -46,7 +50,9 @@ using TovrinSDKSlim::UI::ExtendedButton_FadeAnim;
 using TovrinSDKSlim::UI::ExtendedButton_RV;
 using TovrinSDKSlim::UI::ImageToggle;
 using TovrinSDKSlim::UI::RewardVideoAds;
+using TovrinSDKSlim::UI::SettingsButton;
 using TovrinSDKSlim::UI::ToggleButton;
+using TovrinSDKSlim::UI::VibrationButton;
 namespace Input = engine::canvas::Input;
 
 class Screen_TestButtons : public MenuScreenBase {
@@ -353,6 +359,42 @@ TEST_F(ButtonsTest, TheVibrationButtonFlipsTheStoredSettingAndTheSettingsButtonO
   Tap(k_Settings);
   EXPECT_TRUE(Object("Screens/Target").activeSelf());
   EXPECT_TRUE(MenuManagerBase::Instance()->IsScreenOpened("Screen_Settings"));
+}
+
+// A component that listens to a button it does not own takes away only its own handler when disabled: another
+// listener on the same button keeps hearing, and the component hears once again when it comes back.
+TEST_F(ButtonsTest, ADisabledListenerDropsOnlyItsOwnHandlerOnTheButton) {
+  Get<MenuScreensRefs>("Screens").AddScreen("Screen_Settings", &Get<MenuScreenBase>("Screens/Target"));
+  struct Case {
+    engine::Component* listener;
+    const char* button;
+    Vector2 at;
+    std::function<bool()> acted;  // what the listener's own handler does to the scene
+  };
+  const Case cases[] = {
+      {&Get<ToggleButton>("Screens/Shop/Toggle"), "Screens/Shop/Toggle/Switch", k_Toggle,
+       [this] { return Get<ToggleButton>("Screens/Shop/Toggle").IsOn(); }},
+      {&Get<SettingsButton>("Screens/Shop/Settings"), "Screens/Shop/Settings/Button", k_Settings,
+       [this] { return Object("Screens/Target").activeSelf(); }},
+      {&Get<VibrationButton>("Screens/Shop/Vibration"), "Screens/Shop/Vibration/Button", k_Vibration,
+       [] { return !QB::Game::Managers::StorageManager::Instance()->IsVibrationOn(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    int heard = 0;
+    engine::Subscriptions other;
+    other.Add(Get<engine::canvas::Button>(c.button).onClick(), [&heard] { ++heard; });
+
+    c.listener->SetEnabled(false);
+    Tap(c.at);
+    EXPECT_EQ(heard, 1) << "the other handler survives the listener's disabling";
+    EXPECT_FALSE(c.acted()) << "a disabled listener hears nothing";
+
+    c.listener->SetEnabled(true);
+    Tap(c.at);
+    EXPECT_EQ(heard, 2);
+    EXPECT_TRUE(c.acted()) << "heard once after coming back";
+  }
 }
 
 TEST_F(ButtonsTest, AScreenSwitchesAndResetsAllItsButtonsInactiveOnesIncluded) {

@@ -20,6 +20,7 @@
 #include "platform/canvas/input.h"
 #include "platform/canvas/screen.h"
 #include "platform/engine/assets.h"
+#include "platform/engine/event.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/runtime.h"
 #include "platform/engine/template.h"
@@ -150,6 +151,31 @@ TEST_F(RateUsTest, FourStarsAndYesReportFourFiveStarsOpenTheStorePage) {
   EXPECT_EQ(engine::Application::LastOpenedURL(), "market://details?id=com.example.sumo");
   EXPECT_EQ(analytics->events, (std::vector<std::string>{"Yes 5", "OpenStoreURL com.example.sumo None"}));
   std::filesystem::remove_all(dir);
+}
+
+// Disabled, the popup takes away its own handlers on the buttons and the stars and nothing another listener added.
+TEST_F(RateUsTest, DisabledItHearsNoTapAndLeavesOtherHandlersOnItsButtons) {
+  Build(/*starsOnByDefault=*/false);
+  int heard = 0;
+  engine::Subscriptions other;
+  for (const char* path : {"Later", "Stars/S2"}) other.Add(Button(path)->onClick(), [&heard] { ++heard; });
+  ASSERT_TRUE(popup->TryShowRateUsOnSpecificLevel(6, ePopupMode::LevelComplete));
+
+  popup->SetEnabled(false);
+  Tap("Stars/S2");
+  Tap("Later");
+  EXPECT_EQ(heard, 2) << "the other handlers survive";
+  EXPECT_FALSE(Button("Yes")->interactable()) << "no star taken";
+  EXPECT_TRUE(Shown()) << "no answer taken";
+  EXPECT_TRUE(analytics->events.empty());
+
+  popup->SetEnabled(true);
+  Tap("Stars/S2");
+  EXPECT_EQ(popup->NumberOfStars(), 3);
+  Tap("Later");
+  EXPECT_EQ(heard, 4);
+  EXPECT_FALSE(Shown());
+  EXPECT_EQ(analytics->events, std::vector<std::string>{"Later"}) << "heard once after coming back";
 }
 
 // The game's template under a scaled 1080x1920 canvas, reached from the registry the way the game scene does it. The

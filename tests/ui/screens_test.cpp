@@ -23,6 +23,7 @@
 #include "platform/canvas/screen.h"
 #include "platform/canvas/text.h"
 #include "platform/engine/assets.h"
+#include "platform/engine/event.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/runtime.h"
 #include "platform/engine/template.h"
@@ -34,6 +35,7 @@
 #include "ui/screens/screen_gameplay.h"
 #include "ui/screens/screen_gdpr.h"
 #include "ui/screens/screen_level_completed.h"
+#include "ui/screens/screen_level_failed.h"
 #include "ui/screens/screen_level_failedwith_revive.h"
 #include "ui/sound_manager.h"
 
@@ -49,6 +51,7 @@ using QB::Game::Managers::StorageManager;
 using QB::Game::Objects::BallBase;
 using QB::Game::UI::Screen_GDPR;
 using QB::Game::UI::Screen_LevelCompleted;
+using QB::Game::UI::Screen_LevelFailed;
 using QB::Game::UI::Screen_LevelFailedwithRevive;
 using TovrinSDKSlim::AdsManagerBase;
 using TovrinSDKSlim::eRewardVideoCallResult;
@@ -457,6 +460,41 @@ TEST_F(ScreensTest, ATipLeavesInRealTimeAndReopeningTheOverlayDropsIt) {
   EXPECT_FALSE(Object("Screen_Gameplay/Ball Tutorial").activeSelf()) << "hidden at once";
   EXPECT_TRUE(Object("Screen_Gameplay/Timer To Balls").activeSelf());
   EXPECT_FALSE(Object("Screen_Gameplay/Prepare To Battle").activeSelf());
+}
+
+// A screen switched off takes away its own handlers on its buttons, never another listener's; switched on again it
+// hears a tap once.
+TEST_F(ScreensTest, ADisabledScreenDropsOnlyItsOwnHandlersOnItsButtons) {
+  Launch();
+  auto check = [this](engine::Component& i_Screen, const std::string& i_Button, const std::function<bool()>& i_Acted) {
+    SCOPED_TRACE(i_Button);
+    auto& click = Get<engine::canvas::Button>(i_Button).onClick();
+    int heard = 0;
+    engine::Subscriptions other;
+    other.Add(click, [&heard] { ++heard; });
+    i_Screen.SetEnabled(false);
+    click.Raise();
+    Frames(k_Frame);
+    EXPECT_EQ(heard, 1) << "the other handler survives";
+    EXPECT_FALSE(i_Acted()) << "a disabled screen hears nothing";
+    i_Screen.SetEnabled(true);
+    click.Raise();
+    Frames(k_Frame);
+    EXPECT_EQ(heard, 2);
+    EXPECT_TRUE(i_Acted());
+  };
+
+  Menus().OpenGDPRScreen();
+  Frames(0.4f);
+  check(Get<Screen_GDPR>("Screen_GDPR"), "Screen_GDPR/Panel/AcceptButton",
+        [] { return Storage().IsGDPRConsentGiven(); });
+
+  Game().StartGame();
+  Frames(k_Frame);
+  Game().GameOver(true);
+  Frames(1);
+  ASSERT_EQ(Open(), Names{F});
+  check(Get<Screen_LevelFailed>("Screen_LevelFailed"), "Screen_LevelFailed/Tap To Restart", [] { return IsOpen(W); });
 }
 
 TEST_F(ScreensTest, ConsentScreenFadesInShowsTheConfiguredTextsAndStoresTheAcceptance) {

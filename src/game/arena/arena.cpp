@@ -107,27 +107,19 @@ void Arena::Reflect(engine::Reflector& r) {
 // Lifecycle ------------------------------------------------------------------------------------------------------
 
 void Arena::OnEnable() {
-  CharacterPickup::OnPickuped.Add(this, &Arena::pickupedCallback);
-  CharacterBase::OnDie.Add(this, &Arena::characterDieCallback);
-  BallBase::OnInited.Add(this, &Arena::ballInitedCallback);
-  BallBase::OnDie.Add(this, &Arena::ballDieCallback);
-  GameManagerBase::OnLevelCompleted.Add(this, &Arena::levelCompletedCallback);
-  GameManagerBase::OnLevelFailed.Add(this, &Arena::levelFailedCallback);
-  GameManagerBase::OnLevelFailedNoContinue.Add(this, &Arena::levelFailedCallback);
-  Managers::TimerToBattleManager::OnTimerCompleted.Add(this, &Arena::timerCompletedCallback);
-  TovrinSDKSlim::InputManager::OnPickupAllDebug.Add(this, &Arena::pickupAllDebugCallback);
+  m_Subscriptions.Add(CharacterPickup::OnPickuped, this, &Arena::pickupedCallback);
+  m_Subscriptions.Add(CharacterBase::OnDie, this, &Arena::characterDieCallback);
+  m_Subscriptions.Add(BallBase::OnInited, this, &Arena::ballInitedCallback);
+  m_Subscriptions.Add(BallBase::OnDie, this, &Arena::ballDieCallback);
+  m_Subscriptions.Add(GameManagerBase::OnLevelCompleted, this, &Arena::levelCompletedCallback);
+  m_Subscriptions.Add(GameManagerBase::OnLevelFailed, this, &Arena::levelFailedCallback);
+  m_Subscriptions.Add(GameManagerBase::OnLevelFailedNoContinue, this, &Arena::levelFailedCallback);
+  m_Subscriptions.Add(Managers::TimerToBattleManager::OnTimerCompleted, this, &Arena::timerCompletedCallback);
+  m_Subscriptions.Add(TovrinSDKSlim::InputManager::OnPickupAllDebug, this, &Arena::pickupAllDebugCallback);
 }
 
 void Arena::OnDisable() {
-  CharacterPickup::OnPickuped.Remove(this, &Arena::pickupedCallback);
-  CharacterBase::OnDie.Remove(this, &Arena::characterDieCallback);
-  BallBase::OnInited.Remove(this, &Arena::ballInitedCallback);
-  BallBase::OnDie.Remove(this, &Arena::ballDieCallback);
-  GameManagerBase::OnLevelCompleted.Remove(this, &Arena::levelCompletedCallback);
-  GameManagerBase::OnLevelFailed.Remove(this, &Arena::levelFailedCallback);
-  GameManagerBase::OnLevelFailedNoContinue.Remove(this, &Arena::levelFailedCallback);
-  Managers::TimerToBattleManager::OnTimerCompleted.Remove(this, &Arena::timerCompletedCallback);
-  TovrinSDKSlim::InputManager::OnPickupAllDebug.Remove(this, &Arena::pickupAllDebugCallback);
+  m_Subscriptions.Clear();
 }
 
 void Arena::Start() {

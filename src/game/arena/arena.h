@@ -163,6 +163,7 @@ class Arena : public engine::Component {
   CrowdSpawnData m_RandomPointHelper;
   int m_VanishedCount = 0;
   bool m_ForcingPickup = false;
+  engine::Subscriptions m_Subscriptions;
 };
 
 }  // namespace QB::Game::Objects

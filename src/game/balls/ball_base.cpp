@@ -63,14 +63,13 @@ void BallBase::Awake() {
 void BallBase::Start() { m_WalkRotationData.OldPosition = transform().position(); }
 
 void BallBase::OnEnable() {
-  OnDie.Add(this, &BallBase::ballDieCallback);
-  GameManagerBase::OnLevelCompleted.Add(this, &BallBase::levelCompletedCallback);
+  m_Subscriptions.Add(OnDie, this, &BallBase::ballDieCallback);
+  m_Subscriptions.Add(GameManagerBase::OnLevelCompleted, this, &BallBase::levelCompletedCallback);
   if (BallTrail* trail = m_BallTrail.Get()) trail->UpdateScale(transform().localScale().x);
 }
 
 void BallBase::OnDisable() {
-  OnDie.Remove(this, &BallBase::ballDieCallback);
-  GameManagerBase::OnLevelCompleted.Remove(this, &BallBase::levelCompletedCallback);
+  m_Subscriptions.Clear();
 }
 
 void BallBase::Update() {

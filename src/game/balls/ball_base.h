@@ -125,6 +125,9 @@ class BallBase : public engine::Component {
   bool m_IsDie = false;
   std::deque<float> m_AddScales;
   engine::tween::Tween m_AddScaleTween;
+
+ private:
+  engine::Subscriptions m_Subscriptions;
 };
 
 // Colours the ball like the character it stands for.

@@ -12,13 +12,12 @@ void BallFaceController::Awake() {
 }
 
 void BallFaceController::OnEnable() {
-  BallBase::OnDie.Add(this, &BallFaceController::ballDieCallback);
-  BallBase::OnGetDamaged.Add(this, &BallFaceController::ballGetDamagedCallback);
+  m_Subscriptions.Add(BallBase::OnDie, this, &BallFaceController::ballDieCallback);
+  m_Subscriptions.Add(BallBase::OnGetDamaged, this, &BallFaceController::ballGetDamagedCallback);
 }
 
 void BallFaceController::OnDisable() {
-  BallBase::OnDie.Remove(this, &BallFaceController::ballDieCallback);
-  BallBase::OnGetDamaged.Remove(this, &BallFaceController::ballGetDamagedCallback);
+  m_Subscriptions.Clear();
 }
 
 void BallFaceController::setEmoji(eEmojiType i_Type) {

@@ -7,6 +7,7 @@
 #include "game/values/chance_value.h"
 #include "game/values/range_value.h"
 #include "platform/engine/component.h"
+#include "platform/engine/event.h"
 #include "platform/engine/object.h"
 #include "platform/engine/reflect.h"
 
@@ -64,6 +65,7 @@ class BallFaceController : public engine::Component {
   SetEmojiData m_CryEmojiData;
   SetEmojiData m_AngryEmojiData;
   bool m_IsCanChangeEmoji = true;
+  engine::Subscriptions m_Subscriptions;
 };
 
 }  // namespace QB::Game::Objects

@@ -15,18 +15,15 @@ using TovrinSDKSlim::GameManagerV1::GameManagerBase;
 
 void BallPlayer::OnEnable() {
   BallController::OnEnable();
-  ButtonJoystickBase::OnTapDown.Add(this, &BallPlayer::tapDownCallback);
-  ButtonJoystickBase::OnTapUp.Add(this, &BallPlayer::tapUpCallback);
-  ButtonJoystickBase::OnDrag.Add(this, &BallPlayer::dragCallback);
-  GameManagerBase::OnLevelCompleted.Add(this, &BallPlayer::levelCompletedCallback);
+  m_Subscriptions.Add(ButtonJoystickBase::OnTapDown, this, &BallPlayer::tapDownCallback);
+  m_Subscriptions.Add(ButtonJoystickBase::OnTapUp, this, &BallPlayer::tapUpCallback);
+  m_Subscriptions.Add(ButtonJoystickBase::OnDrag, this, &BallPlayer::dragCallback);
+  m_Subscriptions.Add(GameManagerBase::OnLevelCompleted, this, &BallPlayer::levelCompletedCallback);
 }
 
 void BallPlayer::OnDisable() {
   BallController::OnDisable();
-  ButtonJoystickBase::OnTapDown.Remove(this, &BallPlayer::tapDownCallback);
-  ButtonJoystickBase::OnTapUp.Remove(this, &BallPlayer::tapUpCallback);
-  ButtonJoystickBase::OnDrag.Remove(this, &BallPlayer::dragCallback);
-  GameManagerBase::OnLevelCompleted.Remove(this, &BallPlayer::levelCompletedCallback);
+  m_Subscriptions.Clear();
 }
 
 // The finger touching down stops the drive but keeps the heading, so a quick re-drag does not turn the ball.

@@ -3,6 +3,7 @@
 // the power; touching down or lifting the finger stops driving. A won level ends input for the rest of the ball's
 // life.
 #include "game/balls/ball_controller.h"
+#include "platform/engine/event.h"
 #include "platform/engine/math.h"
 
 namespace QB::Game::Objects {
@@ -22,6 +23,7 @@ class BallPlayer : public BallController {
   void levelCompletedCallback();
 
   bool m_IsInputWorks = true;
+  engine::Subscriptions m_Subscriptions;
 };
 
 }  // namespace QB::Game::Objects

@@ -34,13 +34,12 @@ void LevelWinEffect::initRefs() {
 }
 
 void LevelWinEffect::OnEnable() {
-  BallBase::OnInited.Add(this, &LevelWinEffect::ballInitedCallback);
-  GameManagerBase::OnLevelCompleted.Add(this, &LevelWinEffect::levelCompletedCallback);
+  m_Subscriptions.Add(BallBase::OnInited, this, &LevelWinEffect::ballInitedCallback);
+  m_Subscriptions.Add(GameManagerBase::OnLevelCompleted, this, &LevelWinEffect::levelCompletedCallback);
 }
 
 void LevelWinEffect::OnDisable() {
-  BallBase::OnInited.Remove(this, &LevelWinEffect::ballInitedCallback);
-  GameManagerBase::OnLevelCompleted.Remove(this, &LevelWinEffect::levelCompletedCallback);
+  m_Subscriptions.Clear();
 }
 
 void LevelWinEffect::ballInitedCallback(BallBase* i_Ball) {

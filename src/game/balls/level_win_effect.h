@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/engine/component.h"
+#include "platform/engine/event.h"
 #include "platform/engine/object.h"
 #include "platform/engine/routine.h"
 
@@ -45,6 +46,7 @@ class LevelWinEffect : public engine::Component {
   float m_DelayPer = 0.3f;   // seconds between bursts
   engine::Ref<BallBase> m_Ball;
   engine::RoutineHandle m_Routine;
+  engine::Subscriptions m_Subscriptions;
 };
 
 }  // namespace QB::Game::Objects

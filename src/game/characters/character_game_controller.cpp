@@ -30,13 +30,12 @@ void CharacterGameControllerBase::Awake() {
 }
 
 void CharacterGameControllerBase::OnEnable() {
-  GameManagerBase::OnLevelStarted.Add(this, &CharacterGameControllerBase::levelstartedCallback);
-  Arena::OnStartToBall.Add(this, &CharacterGameControllerBase::startToBallCallback);
+  m_Subscriptions.Add(GameManagerBase::OnLevelStarted, this, &CharacterGameControllerBase::levelstartedCallback);
+  m_Subscriptions.Add(Arena::OnStartToBall, this, &CharacterGameControllerBase::startToBallCallback);
 }
 
 void CharacterGameControllerBase::OnDisable() {
-  GameManagerBase::OnLevelStarted.Remove(this, &CharacterGameControllerBase::levelstartedCallback);
-  Arena::OnStartToBall.Remove(this, &CharacterGameControllerBase::startToBallCallback);
+  m_Subscriptions.Clear();
 }
 
 void CharacterGameControllerBase::levelstartedCallback() { SetState(eState::CollectCrowd); }
@@ -82,16 +81,9 @@ float CharacterGamePlayer::RotationVelocity() const { return playerData().Moveme
 
 void CharacterGamePlayer::OnEnable() {
   CharacterGameControllerBase::OnEnable();
-  Input::ButtonJoystickBase::OnTapDown.Add(this, &CharacterGamePlayer::tapDownCallback);
-  Input::ButtonJoystickBase::OnTapUp.Add(this, &CharacterGamePlayer::tapUpCallback);
-  Input::ButtonJoystickBase::OnDrag.Add(this, &CharacterGamePlayer::dragCallback);
-}
-
-void CharacterGamePlayer::OnDisable() {
-  CharacterGameControllerBase::OnDisable();
-  Input::ButtonJoystickBase::OnTapDown.Remove(this, &CharacterGamePlayer::tapDownCallback);
-  Input::ButtonJoystickBase::OnTapUp.Remove(this, &CharacterGamePlayer::tapUpCallback);
-  Input::ButtonJoystickBase::OnDrag.Remove(this, &CharacterGamePlayer::dragCallback);
+  m_Subscriptions.Add(Input::ButtonJoystickBase::OnTapDown, this, &CharacterGamePlayer::tapDownCallback);
+  m_Subscriptions.Add(Input::ButtonJoystickBase::OnTapUp, this, &CharacterGamePlayer::tapUpCallback);
+  m_Subscriptions.Add(Input::ButtonJoystickBase::OnDrag, this, &CharacterGamePlayer::dragCallback);
 }
 
 void CharacterGamePlayer::tapDownCallback() {
@@ -169,14 +161,8 @@ void CharacterGameEnemy::Start() {
 
 void CharacterGameEnemy::OnEnable() {
   CharacterGameControllerBase::OnEnable();
-  CharacterPickup::OnPickuped.Add(this, &CharacterGameEnemy::pickupedCallback);
-  CharacterBase::OnDie.Add(this, &CharacterGameEnemy::characterDieCallback);
-}
-
-void CharacterGameEnemy::OnDisable() {
-  CharacterGameControllerBase::OnDisable();
-  CharacterPickup::OnPickuped.Remove(this, &CharacterGameEnemy::pickupedCallback);
-  CharacterBase::OnDie.Remove(this, &CharacterGameEnemy::characterDieCallback);
+  m_Subscriptions.Add(CharacterPickup::OnPickuped, this, &CharacterGameEnemy::pickupedCallback);
+  m_Subscriptions.Add(CharacterBase::OnDie, this, &CharacterGameEnemy::characterDieCallback);
 }
 
 void CharacterGameEnemy::SetState(eState i_State) {

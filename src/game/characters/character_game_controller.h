@@ -2,6 +2,7 @@
 // What moves a collector in the crowd phase: the player's joystick or an enemy's navigation agent.
 #include "game/characters/character_base.h"
 #include "platform/engine/component.h"
+#include "platform/engine/event.h"
 #include "platform/engine/math.h"
 #include "platform/engine/object.h"
 
@@ -47,6 +48,8 @@ class CharacterGameControllerBase : public engine::Component {
   engine::Ref<CharacterGame> m_CharacterGame;
   engine::Ref<engine::physics::CharacterController> m_CharacterController;
   eState m_State = eState::WaitStart;
+  // The derived controllers add theirs here too; the base's OnDisable drops them all.
+  engine::Subscriptions m_Subscriptions;
 };
 
 class CharacterGamePlayer : public CharacterGameControllerBase {
@@ -81,7 +84,6 @@ class CharacterGamePlayer : public CharacterGameControllerBase {
 
  protected:
   void OnEnable() override;
-  void OnDisable() override;
   void Update() override;
 
  private:
@@ -113,7 +115,6 @@ class CharacterGameEnemy : public CharacterGameControllerBase {
  protected:
   void Start() override;
   void OnEnable() override;
-  void OnDisable() override;
 
  private:
   void chooseTarget();

@@ -28,14 +28,12 @@ void CharacterGiant::Start() {
 void CharacterGiant::OnEnable() {
   CharacterWalk::OnEnable();
   if (Objects::TriggerCheckPlayer* reach = m_CheckPlayer.Get())
-    reach->OnTriggerUpdated.Add(this, &CharacterGiant::checkPlayerCallback);
-  Objects::Arena::OnStartToBall.Add(this, &CharacterGiant::startToBallCallback);
+    m_Subscriptions.Add(reach->OnTriggerUpdated, this, &CharacterGiant::checkPlayerCallback);
+  m_Subscriptions.Add(Objects::Arena::OnStartToBall, this, &CharacterGiant::startToBallCallback);
 }
 
 void CharacterGiant::OnDisable() {
-  if (Objects::TriggerCheckPlayer* reach = m_CheckPlayer.Get())
-    reach->OnTriggerUpdated.Remove(this, &CharacterGiant::checkPlayerCallback);
-  Objects::Arena::OnStartToBall.Remove(this, &CharacterGiant::startToBallCallback);
+  m_Subscriptions.Clear();
 }
 
 void CharacterGiant::StartAIState(eAIState i_State) {

@@ -6,6 +6,7 @@
 
 #include "game/characters/character_walk.h"
 #include "game/giant/giant_ai_base.h"
+#include "platform/engine/event.h"
 #include "platform/physics/physics_listener.h"
 
 namespace QB::Game::Objects {
@@ -62,6 +63,7 @@ class CharacterGiant : public CharacterWalk, public engine::physics::PhysicsList
   float m_WalkVelocity = 3.f;  // units per second: slow enough to be outrun
   engine::Ref<Objects::TriggerCheckPlayer> m_CheckPlayer;
   engine::Ref<Objects::WeaponBase> m_Weapon;
+  engine::Subscriptions m_Subscriptions;
 };
 
 }  // namespace QB::Game::Characters

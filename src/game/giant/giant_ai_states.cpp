@@ -26,11 +26,11 @@ bool flatLookAt(const Vector3& i_From, const Vector3& i_To, Quaternion& o_Rotati
 // Wait start -----------------------------------------------------------------------------------------------------
 
 void GiantAIWaitStart::OnEnable() {
-  GameManagerBase::OnLevelStarted.Add(this, &GiantAIWaitStart::levelStartedCallback);
+  m_Subscriptions.Add(GameManagerBase::OnLevelStarted, this, &GiantAIWaitStart::levelStartedCallback);
 }
 
 void GiantAIWaitStart::OnDisable() {
-  GameManagerBase::OnLevelStarted.Remove(this, &GiantAIWaitStart::levelStartedCallback);
+  m_Subscriptions.Clear();
 }
 
 void GiantAIWaitStart::levelStartedCallback() {

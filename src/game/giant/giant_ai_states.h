@@ -5,6 +5,7 @@
 #include "game/giant/giant_ai_base.h"
 #include "game/values/chance_value.h"
 #include "game/values/range_value.h"
+#include "platform/engine/event.h"
 #include "platform/engine/math.h"
 
 namespace QB::Game::Characters {
@@ -23,6 +24,7 @@ class GiantAIWaitStart : public GiantAIBase {
   engine::Routine walkAfterDelay(float i_Delay);
 
   Data::RangeValue m_DelayToWalk{1.5f, 2.5f};  // seconds after the level starts
+  engine::Subscriptions m_Subscriptions;
 };
 
 class GiantAIWalkToPlayer : public GiantAIBase {

@@ -18,14 +18,13 @@ float TimerToBattleManager::Progression() const {
 
 void TimerToBattleManager::OnEnable() {
   Singleton::OnEnable();
-  GameManagerBase::OnLevelStarted.Add(this, &TimerToBattleManager::levelStartedCallback);
-  GameManagerBase::OnGameReset.Add(this, &TimerToBattleManager::gameResetCallback);
+  m_Subscriptions.Add(GameManagerBase::OnLevelStarted, this, &TimerToBattleManager::levelStartedCallback);
+  m_Subscriptions.Add(GameManagerBase::OnGameReset, this, &TimerToBattleManager::gameResetCallback);
 }
 
 void TimerToBattleManager::OnDisable() {
   Singleton::OnDisable();
-  GameManagerBase::OnLevelStarted.Remove(this, &TimerToBattleManager::levelStartedCallback);
-  GameManagerBase::OnGameReset.Remove(this, &TimerToBattleManager::gameResetCallback);
+  m_Subscriptions.Clear();
 }
 
 void TimerToBattleManager::levelStartedCallback() {

@@ -4,13 +4,15 @@
 // countdown ring of the gameplay screen.
 #include "core/singleton.h"
 #include "platform/engine/event.h"
+#include "ui/hud/timer_to_balls.h"
 
 namespace QB::Game::Managers {
 
 class TimerToBattleManager : public TovrinSDKSlim::Singleton<TimerToBattleManager> {
  public:
   // Every frame while running, except the frame in which it ends; not clamped.
-  inline static engine::Event<float> OnProgressionUpdated;
+  // The countdown ring's event: the ring is the framework's and cannot know this class.
+  inline static engine::Event<float>& OnProgressionUpdated = TovrinSDKSlim::UI::TimerToBalls::OnProgressionUpdated;
   // Once, in the first frame in which the count passes the configured time.
   inline static engine::Event<> OnTimerCompleted;
 
@@ -27,6 +29,7 @@ class TimerToBattleManager : public TovrinSDKSlim::Singleton<TimerToBattleManage
   void levelStartedCallback();
   void gameResetCallback();
 
+  engine::Subscriptions m_Subscriptions;
   bool m_IsWork = false;
   float m_TimeNow = 0;
 };

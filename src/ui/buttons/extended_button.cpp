@@ -5,7 +5,7 @@
 #include "platform/canvas/image.h"
 #include "platform/canvas/text.h"
 #include "platform/engine/game_object.h"
-#include "ui/sound_manager.h"
+#include "ui/sound_manager_base.h"
 
 namespace TovrinSDKSlim::UI {
 
@@ -40,9 +40,9 @@ void ExtendedButton::OnPointerDown(PointerEventData& eventData) {
 }
 
 void ExtendedButton::OnPointerClick(PointerEventData& eventData) {
-  using QB::Game::Managers::SoundManager;
-  if (IsInteractable() && onClick().Count() > 0 && !SoundManager::IsInstanceNull())
-    SoundManager::Instance()->PlayUIClickSound();
+  using SoundManagerV1::SoundManagerBase;
+  if (IsInteractable() && onClick().Count() > 0 && !SoundManagerBase::IsInstanceNull())
+    SoundManagerBase::InstanceAs<SoundManagerBase>()->PlayUIClickSound();
   Button::OnPointerClick(eventData);
 }
 

@@ -40,8 +40,9 @@ void ExtendedButton_RV::sharedSetup(bool i_TrackNow, ResultAction i_RewardVideoC
 }
 
 void ExtendedButton_RV::startTracking() {
-  AdsManagerBase::OnRewardVideoAvailabilityChange.Remove(this, &ExtendedButton_RV::onRewardVideoAvailabilityChange);
-  AdsManagerBase::OnRewardVideoAvailabilityChange.Add(this, &ExtendedButton_RV::onRewardVideoAvailabilityChange);
+  m_Availability.Clear();
+  m_Availability.Add(AdsManagerBase::OnRewardVideoAvailabilityChange, this,
+                     &ExtendedButton_RV::onRewardVideoAvailabilityChange);
   SetInteractable(RewardVideoAds::IsRewardVideoLoaded());
 }
 
@@ -55,7 +56,7 @@ void ExtendedButton_RV::onRewardVideoAvailabilityChange(bool i_Value) {
 
 void ExtendedButton_RV::ResetState() {
   ExtendedButton_FadeAnim::ResetState();
-  AdsManagerBase::OnRewardVideoAvailabilityChange.Remove(this, &ExtendedButton_RV::onRewardVideoAvailabilityChange);
+  m_Availability.Clear();
 }
 
 }  // namespace TovrinSDKSlim::UI

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/engine/event.h"
 #include "ui/buttons/extended_button_fade_anim.h"
 #include "ui/buttons/reward_video_ads.h"
 
@@ -27,6 +28,9 @@ class ExtendedButton_RV : public ExtendedButton_FadeAnim {
   void sharedSetup(bool i_TrackNow, ResultAction i_RewardVideoCallResult, Action i_CloseWithSuccessCallback,
                    Action i_CloseWithFailCallback, const std::string& i_PlacementID);
   void startTracking();
+
+  // Held from the set-up to the reset, not per enabling: the reset runs when the button is hidden anyway.
+  engine::Subscriptions m_Availability;
 };
 
 }  // namespace TovrinSDKSlim::UI

@@ -1,14 +1,12 @@
 #include "ui/buttons/reward_video_ads.h"
 
-#include "ads/ads_manager.h"
-#include "core/managers.h"
+#include "core/managers_base.h"
 
 namespace TovrinSDKSlim::UI {
 
 namespace {
 AdsManagerBase* ads() {
-  using QB::Game::Managers::Managers;
-  Managers* managers = Managers::Existing();
+  ManagersBase* managers = ManagersBase::CurrentIfAny();
   return managers ? managers->Ads.Get() : nullptr;
 }
 }  // namespace

@@ -9,12 +9,12 @@ namespace TovrinSDKSlim::UI {
 void SettingsButton::OnEnable() {
   if (!m_SettingsButton) m_SettingsButton = GetComponentInChildren<ExtendedButton>(true);
   if (ExtendedButton* button = m_SettingsButton.Get())
-    button->onClick().AddCallback(
-        [] { MenuManagerV1::MenuManagerBase::Instance()->OpenMenuScreen("Screen_Settings"); });
+    m_Subscriptions.Add(button->onClick(),
+                        [] { MenuManagerV1::MenuManagerBase::Instance()->OpenMenuScreen("Screen_Settings"); });
 }
 
 void SettingsButton::OnDisable() {
-  if (ExtendedButton* button = m_SettingsButton.Get()) button->onClick().Clear();
+  m_Subscriptions.Clear();
 }
 
 void SettingsButton::Reflect(engine::Reflector& r) {

@@ -1,6 +1,7 @@
 #pragma once
 // Opens the settings screen when tapped.
 #include "platform/engine/component.h"
+#include "platform/engine/event.h"
 #include "platform/engine/object.h"
 
 namespace TovrinSDKSlim::UI {
@@ -17,6 +18,7 @@ class SettingsButton : public engine::Component {
 
  private:
   engine::Ref<ExtendedButton> m_SettingsButton;
+  engine::Subscriptions m_Subscriptions;
 };
 
 }  // namespace TovrinSDKSlim::UI

@@ -33,12 +33,13 @@ void ToggleButton::Awake() {
 }
 
 void ToggleButton::OnEnable() {
-  if (engine::canvas::Button* button = m_Button.Get()) button->onClick().Add(this, &ToggleButton::OnButtonDown);
+  if (engine::canvas::Button* button = m_Button.Get())
+    m_Subscriptions.Add(button->onClick(), this, &ToggleButton::OnButtonDown);
   SetState(m_isOn, false);
 }
 
 void ToggleButton::OnDisable() {
-  if (engine::canvas::Button* button = m_Button.Get()) button->onClick().Clear();
+  m_Subscriptions.Clear();
 }
 
 void ToggleButton::SetState(bool i_On, bool i_Animate) {

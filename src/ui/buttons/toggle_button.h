@@ -49,6 +49,7 @@ class ToggleButton : public engine::Component {
   engine::Ref<engine::Transform> m_OnPosition;
   bool m_isOn = false;
   engine::tween::Tween m_KnobTween;
+  engine::Subscriptions m_Subscriptions;
 };
 
 }  // namespace TovrinSDKSlim::UI

@@ -1,29 +1,34 @@
 #include "ui/buttons/vibration_button.h"
 
-#include "core/storage_manager.h"
+#include "core/storage_manager_base.h"
 #include "platform/engine/game_object.h"
 #include "ui/buttons/extended_button.h"
 #include "ui/buttons/image_toggle.h"
 
 namespace TovrinSDKSlim::UI {
 
-using QB::Game::Managers::StorageManager;
+namespace {
+StorageManagerBase* storage() {
+  return StorageManagerBase::InstanceAs<StorageManagerBase>();
+}
+}  // namespace
 
 void VibrationButton::OnEnable() {
   if (!m_VibrationButton) m_VibrationButton = GetComponentInChildren<ExtendedButton>(true);
   if (!m_VibrationImageToggle) m_VibrationImageToggle = GetComponentInChildren<ImageToggle>(true);
-  if (ExtendedButton* button = m_VibrationButton.Get()) button->onClick().Add(this, &VibrationButton::onClick);
-  if (ImageToggle* toggle = m_VibrationImageToggle.Get()) toggle->Set(StorageManager::Instance()->IsVibrationOn());
+  if (ExtendedButton* button = m_VibrationButton.Get())
+    m_Subscriptions.Add(button->onClick(), this, &VibrationButton::onClick);
+  if (ImageToggle* toggle = m_VibrationImageToggle.Get()) toggle->Set(storage()->IsVibrationOn());
 }
 
 void VibrationButton::OnDisable() {
-  if (ExtendedButton* button = m_VibrationButton.Get()) button->onClick().Clear();
+  m_Subscriptions.Clear();
 }
 
 void VibrationButton::onClick() {
-  StorageManager* storage = StorageManager::Instance();
-  storage->SetIsVibrationOn(!storage->IsVibrationOn());
-  if (ImageToggle* toggle = m_VibrationImageToggle.Get()) toggle->Set(storage->IsVibrationOn());
+  StorageManagerBase* s = storage();
+  s->SetIsVibrationOn(!s->IsVibrationOn());
+  if (ImageToggle* toggle = m_VibrationImageToggle.Get()) toggle->Set(s->IsVibrationOn());
 }
 
 void VibrationButton::Reflect(engine::Reflector& r) {

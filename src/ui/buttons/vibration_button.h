@@ -1,6 +1,7 @@
 #pragma once
 // Flips the stored vibration setting when tapped and shows it on its image toggle.
 #include "platform/engine/component.h"
+#include "platform/engine/event.h"
 #include "platform/engine/object.h"
 
 namespace TovrinSDKSlim::UI {
@@ -21,6 +22,7 @@ class VibrationButton : public engine::Component {
 
   engine::Ref<ExtendedButton> m_VibrationButton;
   engine::Ref<ImageToggle> m_VibrationImageToggle;
+  engine::Subscriptions m_Subscriptions;
 };
 
 }  // namespace TovrinSDKSlim::UI

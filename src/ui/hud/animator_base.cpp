@@ -13,13 +13,13 @@ void AnimatorBase::Awake() {
 }
 
 void AnimatorBase::OnEnable() {
-  GameManagerV1::GameManagerBase::OnGameReset.Add(this, &AnimatorBase::OnGameReset);
+  m_Subscriptions.Add(GameManagerV1::GameManagerBase::OnGameReset, this, &AnimatorBase::OnGameReset);
   ResetValues();
   if (PlayOnEnable) StartAnimation();
 }
 
 void AnimatorBase::OnDisable() {
-  GameManagerV1::GameManagerBase::OnGameReset.Remove(this, &AnimatorBase::OnGameReset);
+  m_Subscriptions.Clear();
   StopAnimation();
 }
 

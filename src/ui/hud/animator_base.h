@@ -2,6 +2,7 @@
 // A reusable tween animator set up in the scene; Scaler animates the local scale (the coin icon's pop). A game reset
 // puts it back to its resting values unless its id is one that outlives resets.
 #include "platform/engine/component.h"
+#include "platform/engine/event.h"
 #include "platform/engine/math.h"
 #include "platform/tween/tween.h"
 
@@ -51,6 +52,9 @@ class AnimatorBase : public engine::Component {
 
   bool m_IsPlaying = false;
   engine::tween::Tween m_Tween;
+
+ private:
+  engine::Subscriptions m_Subscriptions;
 };
 
 class Scaler : public AnimatorBase {

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/storage_manager.h"
+#include "core/storage_manager_base.h"
 #include "platform/canvas/rect_transform.h"
 #include "platform/canvas/text.h"
 #include "platform/engine/game_object.h"
@@ -14,7 +14,9 @@ namespace TovrinSDKSlim::UI {
 
 namespace {
 
-using StorageManager = QB::Game::Managers::StorageManager;
+StorageManagerBase* storage() {
+  return StorageManagerBase::InstanceAs<StorageManagerBase>();
+}
 
 engine::Transform* findDescendant(const engine::Transform& i_Root, std::string_view i_Name) {
   for (engine::Transform* child : i_Root.children()) {
@@ -54,12 +56,12 @@ void CoinGroup::Reflect(engine::Reflector& r) {
 }
 
 void CoinUpdater::OnEnable() {
-  StorageManager::OnCoinsAmountChanged.Add(this, &CoinUpdater::CoinsChanged);
-  SetCoins(StorageManager::Instance()->CoinsAmount(), false);
+  m_Subscriptions.Add(StorageManagerBase::OnCoinsAmountChanged, this, &CoinUpdater::CoinsChanged);
+  SetCoins(storage()->CoinsAmount(), false);
 }
 
 void CoinUpdater::OnDisable() {
-  StorageManager::OnCoinsAmountChanged.Remove(this, &CoinUpdater::CoinsChanged);
+  m_Subscriptions.Clear();
 }
 
 void CoinUpdater::CoinsChanged(int i_Value) {

@@ -2,6 +2,7 @@
 // A coin counter: the amount and the coin icon that the flying coins home onto, popping when the amount changes.
 // CoinUpdater follows the stored total.
 #include "platform/engine/component.h"
+#include "platform/engine/event.h"
 #include "platform/engine/object.h"
 
 namespace engine::canvas {
@@ -41,6 +42,7 @@ class CoinUpdater : public CoinGroup {
 
  private:
   void CoinsChanged(int i_Value);
+  engine::Subscriptions m_Subscriptions;
 };
 
 }  // namespace TovrinSDKSlim::UI

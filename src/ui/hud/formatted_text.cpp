@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "core/game_manager_base.h"
-#include "core/storage_manager.h"
+#include "core/storage_manager_base.h"
 #include "platform/canvas/text.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/type_registry.h"
@@ -12,7 +12,9 @@ namespace TovrinSDKSlim::UI {
 
 namespace {
 
-using StorageManager = QB::Game::Managers::StorageManager;
+StorageManagerBase* storage() {
+  return StorageManagerBase::InstanceAs<StorageManagerBase>();
+}
 
 std::string formatItem(const FormatArg& i_Arg, const std::string& i_Spec) {
   if (const auto* s = std::get_if<std::string>(&i_Arg)) return *s;
@@ -82,12 +84,12 @@ void FormattedText::Reflect(engine::Reflector& r) {
 }
 
 void CoinAmountText::OnEnable() {
-  show(StorageManager::Instance()->CoinsAmount());
-  StorageManager::OnCoinsAmountChanged.Add(this, &CoinAmountText::show);
+  show(storage()->CoinsAmount());
+  m_Subscriptions.Add(StorageManagerBase::OnCoinsAmountChanged, this, &CoinAmountText::show);
 }
 
 void CoinAmountText::OnDisable() {
-  StorageManager::OnCoinsAmountChanged.Remove(this, &CoinAmountText::show);
+  m_Subscriptions.Clear();
 }
 
 void CoinAmountText::show(int i_Value) {
@@ -100,15 +102,15 @@ void CoinAmountText::Reflect(engine::Reflector& r) {
 
 void LevelText::OnEnable() {
   show();
-  GameManagerV1::GameManagerBase::OnGameReset.Add(this, &LevelText::show);
+  m_Subscriptions.Add(GameManagerV1::GameManagerBase::OnGameReset, this, &LevelText::show);
 }
 
 void LevelText::OnDisable() {
-  GameManagerV1::GameManagerBase::OnGameReset.Remove(this, &LevelText::show);
+  m_Subscriptions.Clear();
 }
 
 void LevelText::show() {
-  if (FormattedText* text = m_Text.Get()) text->SetFormatText(int64_t(StorageManager::Instance()->CurrentLevel()));
+  if (FormattedText* text = m_Text.Get()) text->SetFormatText(int64_t(storage()->CurrentLevel()));
 }
 
 void LevelText::Reflect(engine::Reflector& r) {

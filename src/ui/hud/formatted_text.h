@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/engine/component.h"
+#include "platform/engine/event.h"
 #include "platform/engine/object.h"
 
 namespace engine::canvas {
@@ -49,6 +50,7 @@ class CoinAmountText : public engine::Component {
   void show(int i_Value);
 
   engine::Ref<FormattedText> m_Text;
+  engine::Subscriptions m_Subscriptions;
 };
 
 // The stored level, again after every game reset.
@@ -64,6 +66,7 @@ class LevelText : public engine::Component {
   void show();
 
   engine::Ref<FormattedText> m_Text;
+  engine::Subscriptions m_Subscriptions;
 };
 
 }  // namespace TovrinSDKSlim::UI

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <string>
 
-#include "core/game_config.h"
+#include "core/game_config_base.h"
 #include "core/game_manager_base.h"
-#include "core/storage_manager.h"
+#include "core/storage_manager_base.h"
 #include "platform/canvas/rect_transform.h"
 #include "platform/canvas/text.h"
 #include "platform/engine/game_object.h"
@@ -15,7 +15,7 @@
 #include "ui/hud/coin_group.h"
 #include "ui/hud/sprite_lerp_anim.h"
 #include "ui/input_manager.h"
-#include "ui/pool_manager.h"
+#include "ui/pool_manager_base.h"
 
 namespace TovrinSDKSlim::UI {
 
@@ -23,11 +23,16 @@ namespace {
 
 using engine::Ref;
 using engine::canvas::RectTransform;
-using QB::Game::Managers::PoolManager;
-using QB::Game::Managers::StorageManager;
+
+StorageManagerBase* storage() {
+  return StorageManagerBase::InstanceAs<StorageManagerBase>();
+}
+PoolManagerBase* pool() {
+  return PoolManagerBase::InstanceAs<PoolManagerBase>();
+}
 
 const CoinUIAnimData& animData() {
-  return QB::Game::Data::GameConfig::Current().HUD.CoinUIAnimData;
+  return GameConfigBase::CurrentBase().HUDBase().CoinUIAnimData;
 }
 
 template <class T>
@@ -58,27 +63,22 @@ void HUDManager::OnAwakeEvent() {
 
 void HUDManager::OnEnable() {
   if (ExtendedButton* input = m_InputButton.Get()) {
-    input->onDown.Add(this, &HUDManager::InputDown);
-    input->onUp.Add(this, &HUDManager::InputUp);
+    m_Subscriptions.Add(input->onDown, this, &HUDManager::InputDown);
+    m_Subscriptions.Add(input->onUp, this, &HUDManager::InputUp);
   }
-  GameManagerV1::GameManagerBase::OnGameReset.Add(this, &HUDManager::updateLevelText);
-  GameManagerV1::GameManagerBase::OnLevelReset.Add(this, &HUDManager::updateLevelText);
+  m_Subscriptions.Add(GameManagerV1::GameManagerBase::OnGameReset, this, &HUDManager::updateLevelText);
+  m_Subscriptions.Add(GameManagerV1::GameManagerBase::OnLevelReset, this, &HUDManager::updateLevelText);
   updateLevelText();
 }
 
 void HUDManager::OnDisable() {
   Singleton::OnDisable();
-  if (ExtendedButton* input = m_InputButton.Get()) {
-    input->onDown.Remove(this, &HUDManager::InputDown);
-    input->onUp.Remove(this, &HUDManager::InputUp);
-  }
-  GameManagerV1::GameManagerBase::OnGameReset.Remove(this, &HUDManager::updateLevelText);
-  GameManagerV1::GameManagerBase::OnLevelReset.Remove(this, &HUDManager::updateLevelText);
+  m_Subscriptions.Clear();
 }
 
 void HUDManager::updateLevelText() {
   if (engine::canvas::Text* text = m_LevelText.Get())
-    text->SetText("Level " + std::to_string(StorageManager::Instance()->CurrentLevel()));
+    text->SetText("Level " + std::to_string(storage()->CurrentLevel()));
 }
 
 void HUDManager::InputDown() {
@@ -113,7 +113,7 @@ engine::Routine HUDManager::coinRoutine(float i_Delay, Ref<RectTransform> i_Spaw
     co_await engine::WaitForSeconds(i_Delay);
   else
     co_await engine::NextFrame();
-  engine::GameObject* go = PoolManager::Instance()->Dequeue(ePoolType::CoinUI);
+  engine::GameObject* go = pool()->Dequeue(ePoolType::CoinUI);
   if (!go) co_return;
   CoinLerpAnim* coin = go->GetComponent<CoinLerpAnim>();
   m_DummyCoinLerpAnim = coin;
@@ -128,9 +128,9 @@ engine::Routine HUDManager::coinRoutine(float i_Delay, Ref<RectTransform> i_Spaw
 }
 
 void HUDManager::ReceiveCoins(SpriteLerpAnim* i_Sprite) {
-  StorageManager* storage = StorageManager::Instance();
+  StorageManagerBase* storage = ::TovrinSDKSlim::UI::storage();
   storage->CreditCoins(std::min(m_FullAmountCoinsToReceive, m_AmountCoinsReceivedPerAnim));
-  if (i_Sprite) PoolManager::Instance()->Queue(ePoolType::CoinUI, &i_Sprite->gameObject());
+  if (i_Sprite) pool()->Queue(ePoolType::CoinUI, &i_Sprite->gameObject());
   m_FullAmountCoinsToReceive -= m_AmountCoinsReceivedPerAnim;
   if (m_FullAmountCoinsToReceive <= 0 && m_CoinAnimCallback) m_CoinAnimCallback();
 }

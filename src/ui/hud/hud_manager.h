@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "core/singleton.h"
+#include "platform/engine/event.h"
 #include "platform/engine/object.h"
 #include "platform/engine/routine.h"
 
@@ -59,6 +60,7 @@ class HUDManager : public Singleton<HUDManager> {
   int m_FullAmountCoinsToReceive = 0;
   int m_AmountCoinsReceivedPerAnim = 0;
   std::function<void()> m_CoinAnimCallback;
+  engine::Subscriptions m_Subscriptions;
 };
 
 }  // namespace TovrinSDKSlim::UI

@@ -1,23 +1,18 @@
 #include "ui/hud/timer_to_balls.h"
 
-#include "game/managers/timer_to_battle_manager.h"
 #include "platform/canvas/image.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/type_registry.h"
 
 namespace TovrinSDKSlim::UI {
 
-namespace {
-using QB::Game::Managers::TimerToBattleManager;
-}
-
 void TimerToBalls::OnEnable() {
   if (engine::canvas::Image* image = m_Progression.Get()) image->SetFillAmount(1);
-  TimerToBattleManager::OnProgressionUpdated.Add(this, &TimerToBalls::progressionUpdated);
+  m_Subscriptions.Add(OnProgressionUpdated, this, &TimerToBalls::progressionUpdated);
 }
 
 void TimerToBalls::OnDisable() {
-  TimerToBattleManager::OnProgressionUpdated.Remove(this, &TimerToBalls::progressionUpdated);
+  m_Subscriptions.Clear();
 }
 
 void TimerToBalls::progressionUpdated(float i_Progression) {

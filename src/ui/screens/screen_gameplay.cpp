@@ -16,13 +16,12 @@ void Screen_Gameplay::BallTutorialData::Reflect(engine::Reflector& r) {
 }
 
 void Screen_Gameplay::OnEnable() {
-  Objects::BallBase::OnInited.Add(this, &Screen_Gameplay::onBallInited);
-  Objects::Arena::OnPickupCompleted.Add(this, &Screen_Gameplay::onPickupCompleted);
+  m_Subscriptions.Add(Objects::BallBase::OnInited, this, &Screen_Gameplay::onBallInited);
+  m_Subscriptions.Add(Objects::Arena::OnPickupCompleted, this, &Screen_Gameplay::onPickupCompleted);
 }
 
 void Screen_Gameplay::OnDisable() {
-  Objects::BallBase::OnInited.Remove(this, &Screen_Gameplay::onBallInited);
-  Objects::Arena::OnPickupCompleted.Remove(this, &Screen_Gameplay::onPickupCompleted);
+  m_Subscriptions.Clear();
 }
 
 void Screen_Gameplay::Open() {

@@ -1,6 +1,7 @@
 #pragma once
 // The overlay during play: the countdown ring of the crowd phase, a short tip when the player's ball appears (how to
 // drag it on the early levels, a fight cue later), and the effect that marks the whole crowd collected.
+#include "platform/engine/event.h"
 #include "platform/engine/object.h"
 #include "platform/tween/tween.h"
 #include "ui/menu_screen_base.h"
@@ -41,6 +42,7 @@ class Screen_Gameplay : public TovrinSDKSlim::MenuManagerV1::MenuScreenBaseV2 {
   BallTutorialData m_BallFight;
   engine::Ref<engine::GameObject> m_PrepareToBattleEffect;
   engine::Ref<TovrinSDKSlim::MenuManagerV1::MenuObject> m_TimerToBallsRoot;
+  engine::Subscriptions m_Subscriptions;
 };
 
 }  // namespace QB::Game::UI

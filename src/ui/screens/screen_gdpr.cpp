@@ -30,18 +30,17 @@ void Screen_GDPR::SetRefs() {
 }
 
 void Screen_GDPR::OnEnable() {
-  if (Button* b = m_AcceptButton.Get()) b->onClick().AddCallback([this] { onAccept(); });
+  if (Button* b = m_AcceptButton.Get()) m_Subscriptions.Add(b->onClick(), [this] { onAccept(); });
   if (Button* b = m_TermsOfServiceButton.Get())
-    b->onClick().AddCallback(
-        [] { engine::Application::OpenURL(Data::GameConfig::Current().Menus.GDPR.TermsOfServiceURL); });
+    m_Subscriptions.Add(b->onClick(),
+                        [] { engine::Application::OpenURL(Data::GameConfig::Current().Menus.GDPR.TermsOfServiceURL); });
   if (Button* b = m_PrivacyPolicyButton.Get())
-    b->onClick().AddCallback(
-        [] { engine::Application::OpenURL(Data::GameConfig::Current().Menus.GDPR.PrivacyPolicyURL); });
+    m_Subscriptions.Add(b->onClick(),
+                        [] { engine::Application::OpenURL(Data::GameConfig::Current().Menus.GDPR.PrivacyPolicyURL); });
 }
 
 void Screen_GDPR::OnDisable() {
-  for (Button* b : {m_AcceptButton.Get(), m_TermsOfServiceButton.Get(), m_PrivacyPolicyButton.Get()})
-    if (b) b->onClick().Clear();
+  m_Subscriptions.Clear();
   m_ShowTween.Kill();
 }
 

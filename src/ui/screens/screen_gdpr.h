@@ -2,6 +2,7 @@
 // The terms and privacy consent: links to both documents and an accept button that stores the consent.
 #include <functional>
 
+#include "platform/engine/event.h"
 #include "platform/engine/object.h"
 #include "platform/tween/tween.h"
 #include "ui/menu_screen_base.h"
@@ -39,6 +40,7 @@ class Screen_GDPR : public TovrinSDKSlim::MenuManagerV1::MenuScreenBase {
   engine::Ref<engine::canvas::Text> m_AgreeConditionText;
   engine::Ref<engine::canvas::Text> m_AcceptButtonText;
   engine::tween::Tween m_ShowTween;
+  engine::Subscriptions m_Subscriptions;
 };
 
 }  // namespace QB::Game::UI

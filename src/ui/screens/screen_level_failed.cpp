@@ -14,14 +14,14 @@ void Screen_LevelFailed::SetRefs() {
 
 void Screen_LevelFailed::OnEnable() {
   if (engine::canvas::Button* button = m_TapToRestart.Get())
-    button->onClick().AddCallback([this] {
+    m_Subscriptions.Add(button->onClick(), [this] {
       Managers::GameManager::Instance()->ResetGame();
       Close();
     });
 }
 
 void Screen_LevelFailed::OnDisable() {
-  if (engine::canvas::Button* button = m_TapToRestart.Get()) button->onClick().Clear();
+  m_Subscriptions.Clear();
 }
 
 }  // namespace QB::Game::UI

@@ -1,5 +1,6 @@
 #pragma once
 // The end of a failed level with no continue left: a tap restarts from a fresh level.
+#include "platform/engine/event.h"
 #include "platform/engine/object.h"
 #include "ui/menu_screen_base.h"
 
@@ -19,6 +20,7 @@ class Screen_LevelFailed : public TovrinSDKSlim::MenuManagerV1::MenuScreenBase {
 
  private:
   engine::Ref<engine::canvas::Button> m_TapToRestart;
+  engine::Subscriptions m_Subscriptions;
 };
 
 }  // namespace QB::Game::UI

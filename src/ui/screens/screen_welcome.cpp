@@ -23,12 +23,12 @@ void Screen_Welcome::SetRefs() {
 void Screen_Welcome::OnEnable() {
   if (ExtendedButton* button = m_TapToStart.Get())
     button->Setup({}, [](engine::canvas::PointerEventData&) { GameManager::Instance()->StartGame(); });
-  GameManager::OnLevelStarted.Add(this, &Screen_Welcome::onLevelStarted);
+  m_Subscriptions.Add(GameManager::OnLevelStarted, this, &Screen_Welcome::onLevelStarted);
   updateSettingsButtons();
 }
 
 void Screen_Welcome::OnDisable() {
-  GameManager::OnLevelStarted.Remove(this, &Screen_Welcome::onLevelStarted);
+  m_Subscriptions.Clear();
 }
 
 void Screen_Welcome::Reset() {

@@ -1,0 +1,3 @@
+#include "tap_rush/storage_manager.h"
+
+TOVRIN_REGISTER_SINGLETON(QB::Game::Managers::StorageManager);
