@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/engine/internal/json_reflect.h"
+#include "platform/engine/runtime.h"
 #include "platform/engine/template.h"
 
 namespace engine {
@@ -88,6 +89,10 @@ void Reflector::Fail(std::string_view name, const std::string& message) const {
 }
 
 struct AssetStore {
+  AssetStore() = default;
+  explicit AssetStore(const RuntimeOptions& options) {
+    if (!options.assetRoot.empty()) root = options.assetRoot;
+  }
   std::filesystem::path root = CROWDSUMO_ASSETS_DIR;
   std::map<std::string, TemplateRef> templates;
   std::set<std::string> parsing;
@@ -102,10 +107,7 @@ struct AssetStore {
 };
 
 namespace {
-AssetStore& store() {
-  static AssetStore s;
-  return s;
-}
+AssetStore& store() { return Runtime::Shared<AssetStore>(); }
 
 const std::string& key(const std::string& path) {
   auto& keys = store().keys;

@@ -1,6 +1,7 @@
 #pragma once
 // The game's data: JSON files under the assets folder (--assets). Templates (object trees), the scene (a template)
-// and tuning assets are loaded from here and cached for the process.
+// and tuning assets are loaded from here and cached, by the runtime that keeps its own services or else for the
+// process (see RuntimeOptions).
 //
 // Any malformed file raises LoadError naming the file, the object path and the field; the program reports it in
 // one line and exits with status 2. Game logic itself never sees these errors: data is checked when it loads.

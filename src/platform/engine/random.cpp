@@ -2,12 +2,11 @@
 
 #include <cmath>
 
+#include "platform/engine/runtime.h"
+
 namespace engine {
 
 namespace {
-uint32_t g_State[4];
-uint64_t g_Seed = 0;
-
 uint32_t rotl(uint32_t x, int k) { return (x << k) | (x >> (32 - k)); }
 
 uint64_t splitmix(uint64_t& x) {
@@ -17,25 +16,31 @@ uint64_t splitmix(uint64_t& x) {
   return z ^ (z >> 31);
 }
 
-struct Init {
-  Init() { Random::InitState(0); }
-} g_Init;
+struct Generator {
+  Generator() { Seed(0); }
+  explicit Generator(const RuntimeOptions& options) { Seed(options.seed); }
+  void Seed(uint64_t value) {
+    seed = value;
+    uint64_t x = value;
+    uint64_t a = splitmix(x), b = splitmix(x);
+    state[0] = uint32_t(a);
+    state[1] = uint32_t(a >> 32);
+    state[2] = uint32_t(b);
+    state[3] = uint32_t(b >> 32);
+  }
+  uint32_t state[4];
+  uint64_t seed = 0;
+};
+
+Generator& generator() { return Runtime::Shared<Generator>(); }
 }  // namespace
 
-void Random::InitState(uint64_t seed) {
-  g_Seed = seed;
-  uint64_t x = seed;
-  uint64_t a = splitmix(x), b = splitmix(x);
-  g_State[0] = uint32_t(a);
-  g_State[1] = uint32_t(a >> 32);
-  g_State[2] = uint32_t(b);
-  g_State[3] = uint32_t(b >> 32);
-}
+void Random::InitState(uint64_t seed) { generator().Seed(seed); }
 
-uint64_t Random::Seed() { return g_Seed; }
+uint64_t Random::Seed() { return generator().seed; }
 
 uint32_t Random::NextUInt() {
-  uint32_t* s = g_State;
+  uint32_t* s = generator().state;
   uint32_t result = rotl(s[1] * 5, 7) * 9;
   uint32_t t = s[1] << 9;
   s[2] ^= s[0];

@@ -1,5 +1,6 @@
 #pragma once
-// The one global random generator. Every gameplay draw goes through it, so a seed fixes a whole run.
+// The runtime's random generator (a shared service of the runtime). Every gameplay draw goes through it, so a seed
+// fixes a whole run.
 // The generator (xoshiro128**) and the float/int mappings are our own, so results do not depend on the standard
 // library's distributions.
 #include <cstdint>

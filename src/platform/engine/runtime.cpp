@@ -15,12 +15,6 @@ using detail::WaitKind;
 
 namespace {
 Runtime* g_Current = nullptr;
-bool g_DebugBuild =
-#ifdef CROWDSUMO_DEBUG_BUILD
-    true;
-#else
-    false;
-#endif
 bool g_LogEnabled = true;
 const auto g_ProcessStart = std::chrono::steady_clock::now();
 
@@ -32,6 +26,12 @@ bool frameOrder(const Component* a, const Component* b) {
 
 Runtime::Runtime() : m_Routines(std::make_unique<RoutineScheduler>(*this)), m_Previous(g_Current) {
   g_Current = this;
+  m_PreviousOwner = g_ServiceOwner;
+}
+
+Runtime::Runtime(RuntimeOptions options) : Runtime() {
+  m_Options = std::make_unique<RuntimeOptions>(std::move(options));
+  g_ServiceOwner = this;
 }
 
 Runtime::~Runtime() {
@@ -44,6 +44,7 @@ Runtime::~Runtime() {
   m_Systems.clear();
   m_Services.clear();
   while (!m_ServiceOrder.empty()) m_ServiceOrder.pop_back();
+  g_ServiceOwner = m_PreviousOwner;
   g_Current = m_Previous;
 }
 
@@ -461,22 +462,33 @@ uint64_t frameCount() { return Runtime::Current().time().frameCount; }
 }  // namespace Time
 
 namespace Application {
+namespace {
+struct Flags {
+  Flags() = default;
+  explicit Flags(const RuntimeOptions&) {}
+  bool debugBuild =
+#ifdef CROWDSUMO_DEBUG_BUILD
+      true;
+#else
+      false;
+#endif
+  bool batchMode = false;
+  std::string dataPath = ".";
+  std::string lastURL;
+};
+Flags& flags() { return Runtime::Shared<Flags>(); }
+}  // namespace
 int targetFrameRate() { return Runtime::Current().time().targetFrameRate; }
 void SetTargetFrameRate(int fps) { Runtime::Current().time().targetFrameRate = fps; }
-bool isDebugBuild() { return g_DebugBuild; }
-void SetDebugBuild(bool value) { g_DebugBuild = value; }
+bool isDebugBuild() { return flags().debugBuild; }
+void SetDebugBuild(bool value) { flags().debugBuild = value; }
 bool isEditor() { return false; }
-namespace {
-bool g_BatchMode = false;
-std::string g_DataPath = ".";
-std::string g_LastURL;
-}  // namespace
-bool isBatchMode() { return g_BatchMode; }
-void SetBatchMode(bool value) { g_BatchMode = value; }
-const std::string& persistentDataPath() { return g_DataPath; }
-void SetPersistentDataPath(std::string path) { g_DataPath = std::move(path); }
-void OpenURL(const std::string& url) { g_LastURL = url; }
-const std::string& LastOpenedURL() { return g_LastURL; }
+bool isBatchMode() { return flags().batchMode; }
+void SetBatchMode(bool value) { flags().batchMode = value; }
+const std::string& persistentDataPath() { return flags().dataPath; }
+void SetPersistentDataPath(std::string path) { flags().dataPath = std::move(path); }
+void OpenURL(const std::string& url) { flags().lastURL = url; }
+const std::string& LastOpenedURL() { return flags().lastURL; }
 }  // namespace Application
 
 namespace Debug {

@@ -8,6 +8,7 @@
 //   -> LateUpdate -> systems' LateUpdate (camera rig) -> systems' Render -> end-of-frame routines
 //   -> deferred destruction.
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -53,10 +54,24 @@ struct TimeState {
   double fixedAccumulator = 0;
 };
 
+// What a runtime that keeps its own services starts with: its asset folder and an empty cache, Random seeded with
+// seed, the preference store in storeFile (empty: in memory, nothing written), the application flags at their
+// defaults. A test made of one such runtime needs no tear-down.
+struct RuntimeOptions {
+  std::filesystem::path assetRoot;
+  uint64_t seed = 0;
+  std::filesystem::path storeFile;
+};
+
 class Runtime {
  public:
   // Makes itself the current runtime; the previous one comes back when this one is destroyed.
+  // This one shares the services of the runtime it is made in, or the process's own when there is none: the
+  // program sets the asset root, seed and store before or after making it, and both reach the same services.
   Runtime();
+  // This one keeps its own services (assets, the preference store, Random, the application flags), made from
+  // options on first use and gone with it; a plain Runtime made inside it shares them.
+  explicit Runtime(RuntimeOptions options);
   ~Runtime();
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
@@ -86,7 +101,12 @@ class Runtime {
   T& Service() {
     auto it = m_Services.find(std::type_index(typeid(T)));
     if (it != m_Services.end()) return *static_cast<T*>(it->second.get());
-    auto holder = std::shared_ptr<void>(new T(), [](void* p) { delete static_cast<T*>(p); });
+    T* made;
+    if constexpr (std::is_constructible_v<T, const RuntimeOptions&>)
+      made = new T(m_Options ? *m_Options : RuntimeOptions{});
+    else
+      made = new T();
+    auto holder = std::shared_ptr<void>(made, [](void* p) { delete static_cast<T*>(p); });
     T* raw = static_cast<T*>(holder.get());
     m_Services.emplace(std::type_index(typeid(T)), holder);
     m_ServiceOrder.push_back(holder);
@@ -98,6 +118,16 @@ class Runtime {
     auto it = m_Services.find(std::type_index(typeid(T)));
     return it == m_Services.end() ? nullptr : static_cast<T*>(it->second.get());
   }
+
+  // A shared service (the asset store, Random, ...): the one of the nearest runtime that keeps its own, else the
+  // process's, which exists before any runtime and outlives them all. Made from the options on first use.
+  template <class T>
+  static T& Shared() {
+    if (Runtime* owner = g_ServiceOwner) return owner->Service<T>();
+    static T s_Process;
+    return s_Process;
+  }
+  const RuntimeOptions* options() const { return m_Options.get(); }
 
   bool IsQuitting() const { return m_Quitting; }
   void Quit() { m_QuitRequested = true; }
@@ -174,6 +204,9 @@ class Runtime {
   bool m_Quitting = false;
   bool m_QuitRequested = false;
   Runtime* m_Previous = nullptr;
+  std::unique_ptr<RuntimeOptions> m_Options;  // null: shares its services
+  Runtime* m_PreviousOwner = nullptr;
+  static inline Runtime* g_ServiceOwner = nullptr;
 };
 
 // Static views of the current runtime's clock, as gameplay code expects them.

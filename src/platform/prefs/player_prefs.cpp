@@ -1,12 +1,17 @@
+#include "platform/engine/runtime.h"
 #include "platform/prefs/prefs_store.h"
 
 namespace engine::prefs {
 
 namespace {
-std::unique_ptr<PrefsStore>& current() {
-  static std::unique_ptr<PrefsStore> s_Store = PrefsStore::Open({});
-  return s_Store;
-}
+// The process's store starts in memory; a runtime that keeps its own opens the file its options name.
+struct Slot {
+  Slot() : store(PrefsStore::Open({})) {}
+  explicit Slot(const RuntimeOptions& options) : store(PrefsStore::Open(options.storeFile)) {}
+  std::unique_ptr<PrefsStore> store;
+};
+
+std::unique_ptr<PrefsStore>& current() { return Runtime::Shared<Slot>().store; }
 }  // namespace
 
 void PlayerPrefs::Open(const std::filesystem::path& file) {

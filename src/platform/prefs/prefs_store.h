@@ -96,7 +96,8 @@ class PrefsStore {
   std::unique_ptr<Impl> m_Impl;
 };
 
-// The process-wide store the game's code uses. Until Open is called it is an in-memory store.
+// The store the game's code uses: a shared service of the runtime (see RuntimeOptions). Until Open is called the
+// process's is an in-memory store.
 class PlayerPrefs {
  public:
   // Replaces the current store; the previous one is closed first, so reopening the same file is safe.

@@ -5,21 +5,24 @@
 #include <vector>
 
 #include "platform/engine/game_object.h"
+#include "platform/engine/runtime.h"
 
 namespace engine::render {
 
 namespace {
-std::vector<Camera*>& enabledCameras() {
-  static std::vector<Camera*> list;
-  return list;
-}
+// Each runtime keeps its own lists.
+struct EnabledCameras {
+  std::vector<Camera*> cameras;
+  std::vector<VirtualCamera*> virtualCameras;
+};
+std::vector<Camera*>& enabledCameras() { return Runtime::Current().Service<EnabledCameras>().cameras; }
 std::vector<VirtualCamera*>& enabledVirtualCameras() {
-  static std::vector<VirtualCamera*> list;
-  return list;
+  return Runtime::Current().Service<EnabledCameras>().virtualCameras;
 }
 }  // namespace
 
 Camera* Camera::main() {
+  if (!Runtime::HasCurrent()) return nullptr;
   for (Camera* c : enabledCameras())
     if (c->CompareTag("MainCamera")) return c;
   return nullptr;
@@ -47,7 +50,10 @@ void VirtualCamera::FramingTransposer::Reflect(Reflector& r) {
   r.Field("m_TrackedObjectOffset", m_TrackedObjectOffset);
 }
 
-const std::vector<VirtualCamera*>& VirtualCamera::Enabled() { return enabledVirtualCameras(); }
+const std::vector<VirtualCamera*>& VirtualCamera::Enabled() {
+  static const std::vector<VirtualCamera*> s_None;
+  return Runtime::HasCurrent() ? enabledVirtualCameras() : s_None;
+}
 
 void VirtualCamera::OnEnable() {
   static uint64_t s_NextStamp = 1;

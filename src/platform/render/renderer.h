@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/engine/component.h"
+#include "platform/engine/runtime.h"
 #include "platform/render/material.h"
 
 namespace engine::render {
@@ -29,11 +30,15 @@ class Renderer : public Component {
 };
 
 // Enabled instances of a class, kept by the instances themselves: the window's renderer walks them every frame and
-// must not search the scene. Removal swaps with the last, so the order is not creation order.
+// must not search the scene. Removal swaps with the last, so the order is not creation order. Each runtime keeps its
+// own; with no runtime there is nothing enabled.
 template <class T>
 class EnabledList {
  public:
-  static const std::vector<T*>& All() { return list(); }
+  static const std::vector<T*>& All() {
+    static const std::vector<T*> s_None;
+    return Runtime::HasCurrent() ? list() : s_None;
+  }
   static void Add(T* t, size_t& slot) {
     slot = list().size();
     list().push_back(t);
@@ -48,10 +53,10 @@ class EnabledList {
   }
 
  private:
-  static std::vector<T*>& list() {
-    static std::vector<T*> s_List;
-    return s_List;
-  }
+  struct Items {
+    std::vector<T*> items;
+  };
+  static std::vector<T*>& list() { return Runtime::Current().Service<Items>().items; }
 };
 
 // A procedural mesh by name ("sphere", "capsule", "cylinder", "box", "disc", "humanoid.body", ...), scaled by the

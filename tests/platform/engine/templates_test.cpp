@@ -68,17 +68,12 @@ namespace {
 
 class TemplateTest : public ::testing::Test {
  protected:
+  // The runtime keeps its own asset cache, so nothing loaded here outlives the test.
   void SetUp() override {
-    Assets::ClearCache();
-    dir = std::filesystem::temp_directory_path() / ("tpl_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     std::filesystem::copy(TEST_DATA_DIR, dir, std::filesystem::copy_options::overwrite_existing | std::filesystem::copy_options::recursive);
-    Assets::SetRoot(dir);
   }
-  void TearDown() override {
-    Assets::ClearCache();
-    std::filesystem::remove_all(dir);
-  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
   void write(const std::string& name, const std::string& text) { std::ofstream(dir / name) << text; }
   // Loads name and returns the error text, or "" when it loaded.
   std::string error(const std::string& name) {
@@ -89,8 +84,8 @@ class TemplateTest : public ::testing::Test {
     }
     return "";
   }
-  Runtime rt;
-  std::filesystem::path dir;
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("tpl_" + std::to_string(::getpid()));
+  Runtime rt{{.assetRoot = dir}};
 };
 
 }  // namespace
