@@ -125,8 +125,9 @@ TEST_F(HudTest, AnAwardSplitsOverItsCoinsCreditsExactlyItsAmountAndCompletesOnce
     for (int i = 0; i < 300 && completions == 0; ++i) {
       rt.RunFrame(k_Frame);
       mostOut = std::max(mostOut, Out());
-      if (CoinLerpAnim* coin = hud.DummyCoinLerpAnim(); coin && coin->gameObject().activeSelf())
+      if (CoinLerpAnim* coin = hud.DummyCoinLerpAnim(); coin && coin->gameObject().activeSelf()) {
         EXPECT_EQ(coin->transform().parent(), &target->transform()) << "flies under the target";
+      }
     }
     Seconds(2);
     StorageManager::OnCoinsAmountChanged.RemoveToken(token);

@@ -179,7 +179,7 @@ TEST_F(LifecycleTest, AComponentDestroyedBeforeItsStartNeverStartsAndTheRestDo) 
   Starter* first = add<Starter>(go, "S");
   Recorder* gone = add(go, "G");
   Recorder* later = add(go, "X");
-  Recorder* kept = add(go, "K");
+  add(go, "K");  // kept: nothing destroys it
   first->destroyInStart.emplace_back(later);
   DestroyImmediate(gone);
   rt.RunFrame(1 / 60.f);

@@ -83,8 +83,8 @@ class RuntimeServicesTest : public ::testing::Test {
 };
 
 TEST_F(RuntimeServicesTest, RuntimesOneAfterTheOtherSeeOnlyTheirOwnServices) {
-  const RuntimeOptions a{.assetRoot = dirs[0], .seed = 5};
-  const RuntimeOptions b{.assetRoot = dirs[1], .seed = 9};
+  const RuntimeOptions a{.assetRoot = dirs[0], .seed = 5, .storeFile = {}};
+  const RuntimeOptions b{.assetRoot = dirs[1], .seed = 9, .storeFile = {}};
   Seen firstA, firstB, againA, againB;
   {
     Runtime rt(a);
@@ -129,7 +129,7 @@ TEST_F(RuntimeServicesTest, TheProcessServicesOutliveRuntimesWithTheirOwn) {
   PlayerPrefs::UseInMemory();
   PlayerPrefs::SetInt("runs", 41);
   {
-    Runtime own({.assetRoot = dirs[1], .seed = 3});
+    Runtime own({.assetRoot = dirs[1], .seed = 3, .storeFile = {}});
     play();
     EXPECT_EQ(Assets::Root(), dirs[1]);
   }
@@ -145,7 +145,7 @@ TEST_F(RuntimeServicesTest, TheProcessServicesOutliveRuntimesWithTheirOwn) {
 }
 
 TEST_F(RuntimeServicesTest, APlainRuntimeInsideOneWithItsOwnSharesThem) {
-  Runtime outer({.assetRoot = dirs[0], .seed = 5});
+  Runtime outer({.assetRoot = dirs[0], .seed = 5, .storeFile = {}});
   PlayerPrefs::SetInt("runs", 3);
   {
     Runtime inner;

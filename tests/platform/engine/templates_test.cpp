@@ -85,7 +85,7 @@ class TemplateTest : public ::testing::Test {
     return "";
   }
   std::filesystem::path dir = std::filesystem::temp_directory_path() / ("tpl_" + std::to_string(::getpid()));
-  Runtime rt{{.assetRoot = dir}};
+  Runtime rt{{.assetRoot = dir, .seed = 0, .storeFile = {}}};
 };
 
 }  // namespace
