@@ -8,41 +8,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/engine/utf8.h"
+
 namespace app {
 
 namespace {
-
-// Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
-bool validUtf8(std::string_view text) {
-  for (size_t i = 0; i < text.size();) {
-    const auto byte = [&](size_t at) { return at < text.size() ? uint8_t(text[at]) : uint8_t(0); };
-    const uint8_t lead = byte(i);
-    size_t length;
-    uint32_t cp;
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2, cp = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3, cp = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4, cp = lead & 0x07;
-    } else {
-      return false;
-    }
-    for (size_t k = 1; k < length; ++k) {
-      if ((byte(i + k) & 0xC0) != 0x80) return false;
-      cp = cp << 6 | (byte(i + k) & 0x3F);
-    }
-    if ((length == 3 && cp < 0x800) || (length == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF)) {
-      return false;
-    }
-    i += length;
-  }
-  return true;
-}
 
 std::string hex(std::string_view bytes) {
   static const char k_Digits[] = "0123456789abcdef";
@@ -57,7 +27,7 @@ std::string hex(std::string_view bytes) {
 
 void putText(nlohmann::json& line, const char* field, const std::string& text) {
   line[field] = text;
-  if (!validUtf8(text)) line[std::string(field) + "_hex"] = hex(text);
+  if (!engine::utf8::Valid(text)) line[std::string(field) + "_hex"] = hex(text);
 }
 
 }  // namespace

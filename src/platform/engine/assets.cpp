@@ -11,6 +11,7 @@
 
 #include "platform/engine/internal/json_reflect.h"
 #include "platform/engine/runtime.h"
+#include "platform/engine/utf8.h"
 #include "platform/engine/template.h"
 
 namespace engine {
@@ -45,16 +46,9 @@ std::string escapeForLine(std::string_view text) {
       ++i;
       continue;
     }
-    size_t len = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
-    uint32_t cp = len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
-    bool ok = len > 0 && i + len <= n;
-    for (size_t k = 1; ok && k < len; ++k) {
-      ok = (p[i + k] & 0xC0) == 0x80;
-      cp = (cp << 6) | (p[i + k] & 0x3F);
-    }
-    ok = ok && !(len == 3 && cp < 0x800) && !(len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) &&
-         !(cp >= 0xD800 && cp <= 0xDFFF) && !(cp >= 0x80 && cp <= 0x9F);
-    if (!ok) {
+    uint32_t cp = 0;
+    const size_t len = utf8::SequenceAt(text, i, &cp);
+    if (len == 0 || (cp >= 0x80 && cp <= 0x9F)) {
       escape(c);
       ++i;
       continue;
