@@ -608,12 +608,14 @@ TEST_F(WindowTest, APlayerWinsALevelAndTakesTheCoinsToTheNextLevel) {
         phase = Phase::Battle;
         battleAt = s["time"];
       } else if (const json* me = findCollector(s, "player")) {
-        if (!keyW) {
-          xdotool({"key", "w"});
-          keyW = true;
-        } else if (crowd.is_null()) {
+        // W comes late enough that the player has taken more than the idle enemy: a battle of equal balls is a coin
+        // toss.
+        if (crowd.is_null() && time > startedAt + 1) {
           crowd = s;
           keep(name, "2_crowd");
+        } else if (!keyW && time > startedAt + 2.5) {
+          xdotool({"key", "w"});
+          keyW = true;
         }
         // Round the middle on a ring, so the crowd there is taken and the rim stays far.
         double x = worldX(*me), z = worldZ(*me), d = std::max(std::hypot(x, z), 0.1), out = (5 - d) / 2;
@@ -683,8 +685,9 @@ TEST_F(WindowTest, APlayerWinsALevelAndTakesTheCoinsToTheNextLevel) {
   EXPECT_GT(pw.GroundShare(), 0.5) << "the welcome screen shows the arena";
   EXPECT_GT(pn.GroundShare(), 0.5) << "the next level's welcome screen shows the arena";
   EXPECT_GT(playerBlueShare(pc, *findCollector(crowd, "player")), 0.4);
-  const json* ball = findBall(battle, "player");
-  ASSERT_TRUE(ball);
+  const json *ball = findBall(battle, "player"), *enemyBall = findBall(battle, "enemy");
+  ASSERT_TRUE(ball && enemyBall);
+  EXPECT_GT((*ball)["radius"].get<double>(), (*enemyBall)["radius"].get<double>()) << "the player's crowd was larger";
   double bx = coord(*ball, "screen", 0), by = coord(*ball, "screen", 1), r = (*ball)["screen_radius"];
   EXPECT_GT(pb.Share(int(bx - r * 0.35), int(by - r * 0.35), int(bx + r * 0.35), int(by + r * 0.35), isPlayerBlue), 0.45)
       << "the player's ball at " << (*ball)["screen"];
