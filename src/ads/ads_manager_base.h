@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "ads/ad_callbacks.h"
 #include "core/execution_order_base.h"
 #include "core/singleton.h"
 #include "platform/engine/event.h"
@@ -33,6 +34,11 @@ class AdsManagerBase : public Singleton<QB::Game::Managers::AdsManager> {
   virtual void SetShortcutKeyPress() {}
   virtual void ShowBanner(const std::string& i_PlacementName) {}
   virtual void HideBanner() {}
+
+  // Listeners of every request of their kind: each request's holder starts as a copy of these.
+  inline static BannerEvents BannerEventsGlobal;
+  inline static InterstitialEvents InterstitialEventsGlobal;
+  inline static RewardVideoEvents RewardVideoEventsGlobal;
 
   // Raised with whether a rewarded video is loaded, on every change.
   inline static engine::Event<bool> OnRewardVideoAvailabilityChange;

@@ -38,7 +38,12 @@ const char* Usage() {
          "                                           print the open screens and every visible text and button with\n"
          "                                           its screen rectangle at that game time, as JSON\n"
          "  crowdsumo prefs dump                     print every stored preference as one JSON object a line\n"
-         "options (prefs dump takes --data-dir only):\n"
+         "  crowdsumo prefs clear --yes              delete every stored preference (not while a game runs on the\n"
+         "                                           folder; without --yes nothing changes)\n"
+         "  crowdsumo events dump [--stats]          print the analytics events kept for upload, oldest first, one\n"
+         "                                           JSON object a line; --stats prints one line of counts per\n"
+         "                                           service instead (waiting, in flight, sent, dead, dropped)\n"
+         "options (the prefs and events commands take --data-dir only, besides their own):\n"
          "  --data-dir DIR   the player's data folder (default: $XDG_DATA_HOME/crowdsumo; a headless run without it\n"
          "                   plays in a fresh temporary folder, removed at the end)\n"
          "  --assets DIR     the game's data files (default: the built-in assets folder)\n"
@@ -55,7 +60,8 @@ std::string DefaultDataDir() {
 std::optional<Options> ParseCommandLine(int argc, char** argv, std::string& error) {
   Options o;
   if (argc > 0 && argv[0] && *argv[0]) o.program = argv[0];
-  bool headless = false, prefs = false;
+  bool headless = false;
+  const char* command = nullptr;  // the tool asked for, as its name reads in messages
   std::set<std::string, std::less<>> given;  // to refuse what the chosen mode would ignore
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];
@@ -157,10 +163,23 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, std::string& erro
         return std::nullopt;
       }
       o.assetsDir = std::string(*v);
-    } else if (a == "prefs" && !prefs) {
-      prefs = true;
-      if (i + 1 >= argc || std::string_view(argv[i + 1]) != "dump") {
-        error = "prefs takes the command dump";
+    } else if (a == "--yes") {
+      o.yes = true;
+    } else if (a == "--stats") {
+      o.stats = true;
+    } else if ((a == "prefs" || a == "events") && !command) {
+      std::string_view sub = i + 1 < argc ? std::string_view(argv[i + 1]) : std::string_view();
+      if (a == "prefs" && sub == "dump") {
+        command = "prefs dump";
+        o.mode = Options::Mode::PrefsDump;
+      } else if (a == "prefs" && sub == "clear") {
+        command = "prefs clear";
+        o.mode = Options::Mode::PrefsClear;
+      } else if (a == "events" && sub == "dump") {
+        command = "events dump";
+        o.mode = Options::Mode::EventsDump;
+      } else {
+        error = a == "prefs" ? "prefs takes the command dump or clear" : "events takes the command dump";
         return std::nullopt;
       }
       ++i;
@@ -169,11 +188,11 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, std::string& erro
       return std::nullopt;
     }
   }
-  if (prefs && headless) {
-    error = "prefs dump and --headless are two commands; give one";
+  if (command && headless) {
+    error = std::string(command) + " and --headless are two commands; give one";
     return std::nullopt;
   }
-  o.mode = prefs ? Options::Mode::PrefsDump : headless ? Options::Mode::Headless : Options::Mode::Window;
+  if (!command) o.mode = headless ? Options::Mode::Headless : Options::Mode::Window;
   if (o.uiDump && (o.mode != Options::Mode::Headless || o.uiDumpAt < 0)) {
     error = "--ui-dump runs with --headless and needs --at SECONDS";
     return std::nullopt;
@@ -196,15 +215,30 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, std::string& erro
       }
     return false;
   };
+  // A tool takes --data-dir and at most one option of its own.
+  auto toolTakes = [&](std::string_view own) {
+    const std::string_view first = o.mode == Options::Mode::EventsDump ? "events" : "prefs";
+    for (const std::string& n : given)
+      if (n != first && n != "--data-dir" && n != own) {
+        error = std::string(command) + " takes only --data-dir" + (own.empty() ? "" : " and " + std::string(own)) +
+                ", not " + n;
+        return false;
+      }
+    return true;
+  };
   switch (o.mode) {
     case Options::Mode::PrefsDump:
-      for (const std::string& n : given)
-        if (n != "prefs" && n != "--data-dir") {
-          error = "prefs dump takes only --data-dir, not " + n;
-          return std::nullopt;
-        }
+      if (!toolTakes("")) return std::nullopt;
+      break;
+    case Options::Mode::PrefsClear:
+      if (!toolTakes("--yes")) return std::nullopt;
+      break;
+    case Options::Mode::EventsDump:
+      if (!toolTakes("--stats")) return std::nullopt;
       break;
     case Options::Mode::Headless:
+      if (refuse({"--yes"}, "goes with prefs clear") || refuse({"--stats"}, "goes with events dump"))
+        return std::nullopt;
       if (refuse({"--size", "--screenshot"}, "is for the window, not --headless")) return std::nullopt;
       if (o.uiDump) {
         if (refuse({"--frames", "--levels", "--bot", "--json", "--claim"}, "does not go with --ui-dump"))
@@ -216,6 +250,8 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, std::string& erro
       }
       break;
     case Options::Mode::Window:
+      if (refuse({"--yes"}, "goes with prefs clear") || refuse({"--stats"}, "goes with events dump"))
+        return std::nullopt;
       if (refuse({"--frames", "--levels", "--json"}, "runs with --headless")) return std::nullopt;
       if (!o.botGiven && refuse({"--claim"}, "goes with --bot, or with --headless --levels N")) return std::nullopt;
       break;

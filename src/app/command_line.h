@@ -8,7 +8,7 @@
 namespace app {
 
 struct Options {
-  enum class Mode { Window, Headless, PrefsDump, Help };
+  enum class Mode { Window, Headless, PrefsDump, PrefsClear, EventsDump, Help };
   Mode mode = Mode::Window;
   int frames = 600;         // headless: frames of 1/60 s to run
   int levels = 0;           // headless: levels to play with the bot (0: run frames instead)
@@ -28,6 +28,8 @@ struct Options {
   bool dataDirGiven = false;
   std::string assetsDir;    // empty: the game's own assets
   uint64_t seed = 1;
+  bool yes = false;         // prefs clear: the player confirmed
+  bool stats = false;       // events dump: counts per service instead of the events
   std::string program = "crowdsumo";  // as the program was started, for commands its messages suggest
 };
 

@@ -1,6 +1,8 @@
 #include "app/game_setup.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <typeindex>
@@ -13,7 +15,10 @@
 #include "core/level_spawner.h"
 #include "core/managers.h"
 #include "platform/engine/assets.h"
+#include "platform/engine/runtime.h"
 #include "platform/engine/template.h"
+#include "platform/prefs/prefs_store.h"
+#include "platform/services/measurement.h"
 #include "ui/pool_manager.h"
 
 namespace app {
@@ -104,9 +109,36 @@ void checkScene(const engine::Template& scene) {
 
 }  // namespace
 
+void OpenServices() {
+  engine::services::Measurement& suite = engine::services::Measurement::Current();
+  if (suite.IsOpen()) return;
+  const auto& settings = TovrinSDKSlim::GameSettings::Current();
+  const auto& a = settings.Analytics;
+  engine::services::MeasurementSettings m;
+  if (const std::string& data = engine::Application::persistentDataPath(); !data.empty())
+    m.outboxFile = std::filesystem::path(data) / "analytics.sqlite3";
+  m.gameAnalytics = {a.GameAnalyticsBaseAddress, a.GameAnalyticsGameKey, a.GameAnalyticsSecretKey};
+  m.facebookAddress = a.FacebookAddress;
+  m.appMetricaAddress = a.AppMetricaAddress;
+  m.appsFlyerAddress = a.AppsFlyerAddress;
+  m.firebaseAddress = a.FirebaseAddress;
+  m.outboxMaxRows = std::size_t(a.OutboxMaxRows);
+  m.outboxMaxBytes = std::size_t(a.OutboxMaxBytes);
+  m.build = settings.General.Version;
+  // The storage manager counts this launch when it wakes, after this: the session is the count it will store, read
+  // as it reads it (a negative count is zero, the count stops at the largest int).
+  const int launches = std::max(engine::prefs::PlayerPrefs::GetInt("GameLaunchCount", 0), 0);
+  m.sessionNumber = launches == INT_MAX ? INT_MAX : launches + 1;
+  std::string error;
+  if (!suite.Open(m, error))
+    std::fprintf(stderr, "crowdsumo: analytics events are kept in memory only this launch: %s\n", error.c_str());
+}
+
 void LoadGame() {
   loadTuning();
   checkScene(*engine::Assets::LoadTemplate(k_Scene));
+  // Before the scene: the analytics manager wakes with it and finds the suite open.
+  OpenServices();
   engine::LoadScene(k_Scene);
 }
 

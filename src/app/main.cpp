@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "app/command_line.h"
+#include "app/events_tool.h"
 #include "app/game_setup.h"
 #include "app/level_runner.h"
 #include "app/prefs_tool.h"
@@ -73,7 +74,8 @@ int runHeadless(const app::Options& o) {
 }
 
 // Whatever the run wrote is closed here, before the folder's lock is let go, so the next game finds it whole. The
-// analytics outbox is to be flushed here too, once it exists.
+// analytics outbox closed with the run's runtime, before this (the session's end, at most a second of upload, the
+// outbox committed): the suite is that runtime's service.
 void closeStores() {
   engine::prefs::PlayerPrefs::UseInMemory();
 }
@@ -93,6 +95,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (o.mode == app::Options::Mode::PrefsDump) return app::DumpPrefs(o.dataDir);
+  if (o.mode == app::Options::Mode::PrefsClear) return app::ClearPrefs(o.dataDir, o.yes);
+  if (o.mode == app::Options::Mode::EventsDump) return app::DumpEvents(o.dataDir, o.stats);
   const bool headless = o.mode == app::Options::Mode::Headless;
   if (!headless)
     if (std::string why = app::NoDisplay(); !why.empty()) return app::NoWindow(why, o);

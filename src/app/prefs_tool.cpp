@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/engine/utf8.h"
+#include "platform/prefs/folder_lock.h"
 
 namespace app {
 
@@ -67,6 +68,43 @@ int DumpPrefs(const std::string& dataDir) {
   std::fflush(stdout);
   std::fprintf(stderr, "crowdsumo: %s\n", contents.error.c_str());
   return 1;
+}
+
+int ClearPrefs(const std::string& dataDir, bool i_Confirmed) {
+  std::filesystem::path file = std::filesystem::path(dataDir) / "prefs.sqlite3";
+  if (!i_Confirmed) {
+    std::fprintf(stderr, "crowdsumo: refusing to clear the preferences in %s without --yes\n", dataDir.c_str());
+    return 2;
+  }
+  std::error_code ec;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(file, ec))) {
+    std::printf("no preferences stored in %s\n", dataDir.c_str());
+    return 0;
+  }
+  std::string error;
+  auto lock = engine::prefs::FolderLock::Acquire(dataDir, error);
+  if (!lock) {
+    std::fprintf(stderr, "crowdsumo: cannot clear the preferences: %s\n", error.c_str());
+    return 1;
+  }
+  auto store = engine::prefs::PrefsStore::Open(file);
+  // A store that fell back to memory would clear nothing on disk and say it had.
+  if (store->Path().empty()) {
+    std::fprintf(stderr, "crowdsumo: cannot clear the preferences: %s cannot be written\n", file.c_str());
+    return 1;
+  }
+  const std::size_t count = store->Entries().size();
+  store->DeleteAll();
+  store.reset();
+  // A save can fail (a full disk) with only a line on stderr: what the file holds now is the answer.
+  engine::prefs::PrefsStore::Contents left = engine::prefs::PrefsStore::Read(file);
+  if (!left.entries.empty() || !left.error.empty()) {
+    std::fprintf(stderr, "crowdsumo: the preferences in %s were not cleared: %s\n", dataDir.c_str(),
+                 left.error.empty() ? (std::to_string(left.entries.size()) + " remain").c_str() : left.error.c_str());
+    return 1;
+  }
+  std::printf("cleared %zu preference%s in %s\n", count, count == 1 ? "" : "s", dataDir.c_str());
+  return 0;
 }
 
 }  // namespace app

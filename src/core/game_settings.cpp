@@ -21,7 +21,20 @@ void GameSettings::AnalyticsEditor::Reflect(engine::Reflector& r) {
   r.Field("GameAnalyticsCustomDimensions02", GameAnalyticsCustomDimensions02);
   r.Field("GameAnalyticsCustomDimensions03", GameAnalyticsCustomDimensions03);
   r.Field("FacebookAppIds", FacebookAppIds);
-  r.Field("CollectorAddress", CollectorAddress);
+  auto address = [&r](const char* i_Name, std::string& i_Address) {
+    r.Field(i_Name, i_Address);
+    if (r.IsReading() && !i_Address.empty() && !i_Address.starts_with("http://") && !i_Address.starts_with("https://"))
+      r.Fail(i_Name, "expected an http:// or https:// address, or empty, not \"" + i_Address + "\"");
+  };
+  address("GameAnalyticsBaseAddress", GameAnalyticsBaseAddress);
+  r.Field("GameAnalyticsGameKey", GameAnalyticsGameKey);
+  r.Field("GameAnalyticsSecretKey", GameAnalyticsSecretKey);
+  address("FacebookAddress", FacebookAddress);
+  address("AppMetricaAddress", AppMetricaAddress);
+  address("AppsFlyerAddress", AppsFlyerAddress);
+  address("FirebaseAddress", FirebaseAddress);
+  r.Field("OutboxMaxRows", OutboxMaxRows, engine::Limit{1, 10'000'000});
+  r.Field("OutboxMaxBytes", OutboxMaxBytes, engine::Limit{4096, 1 << 30});
 }
 
 bool GameSettings::RateUsEditor::IsRateUsEnabled() const {

@@ -28,8 +28,8 @@ class GameSettings : public SingletonAsset<GameSettings> {
   };
 
   struct RemoteSettingsEditor {
-    // Where remote values are fetched from: an http:// address or a local file. Empty: the fetch answers nothing and
-    // the local defaults stand.
+    // Where remote values are fetched from: an http://, https:// or file:// address. Empty: the fetch answers nothing
+    // and the local defaults stand.
     std::string FetchAddress;
     void Reflect(engine::Reflector& r) { r.Field("FetchAddress", FetchAddress); }
   };
@@ -43,8 +43,21 @@ class GameSettings : public SingletonAsset<GameSettings> {
                                                              "LevelComplete_4", "LevelComplete_5", "LevelComplete_10"};
     std::vector<std::string> GameAnalyticsCustomDimensions03;
     std::vector<std::string> FacebookAppIds;  // the social network's application ids, first and second used
-    // Where the event uploader sends batches. Empty: events stay in the bounded outbox.
-    std::string CollectorAddress;
+    // Where each service's events are uploaded (http:// or https://). Empty: its events wait in the outbox, so a
+    // development build sends nothing anywhere until someone sets an address.
+    // The collection API's base address; the service's sandbox is "https://sandbox-api.gameanalytics.com".
+    std::string GameAnalyticsBaseAddress;
+    // The sandbox pair the service publishes for testing; a release build sets its own.
+    std::string GameAnalyticsGameKey = "5c6bcb5402204249437fb5a7a80a4959";
+    std::string GameAnalyticsSecretKey = "16813a12f718bc5c620f56944e1abc3ea13ccbac";
+    // The other four take our plain batch form at one URL each.
+    std::string FacebookAddress;
+    std::string AppMetricaAddress;
+    std::string AppsFlyerAddress;
+    std::string FirebaseAddress;
+    // The outbox's bounds; over either the oldest events go first.
+    int OutboxMaxRows = 10000;
+    int OutboxMaxBytes = 8 << 20;
     void Reflect(engine::Reflector& r);
   };
 

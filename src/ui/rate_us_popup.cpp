@@ -123,7 +123,7 @@ void RateUsPopUp::openStorePage() {
   std::string url = k_StoreUrlPattern;
   url.replace(url.find("{0}"), 3, id);
   engine::Application::OpenURL(url);
-  if (AnalyticsManagerBase* a = analytics()) a->LogEvent("OpenStoreURL", id, "None");
+  if (AnalyticsManagerBase* a = analytics()) a->LogEvent("OpenStoreURL", id, "None", 0, {});
 }
 
 void RateUsPopUp::Reflect(engine::Reflector& r) {

@@ -198,6 +198,7 @@ TEST_F(GameManagerTest, ContinuesOfferedFollowTheRemoteMaximum) {
     SCOPED_TRACE(c.stored ? std::to_string(*c.stored) : "default");
     m_Launch.reset();
     PlayerPrefs::DeleteAll();
+    PlayerPrefs::SetString("FlushDeviceConfig", "1");  // a returning player: the values are this build's
     if (c.stored) PlayerPrefs::SetInt("MaxContinueAmount", *c.stored);
     Game().StartGame();
     int offered = 0;
@@ -351,6 +352,7 @@ TEST_F(GameManagerTest, ShortcutsDriveTheGameLoopInDebugMode) {
     m_Launch.reset();
     PlayerPrefs::DeleteAll();
     PlayerPrefs::SetInt("HighScoreLevel", 3);
+    PlayerPrefs::SetString("FlushDeviceConfig", "1");  // kept: the values are this build's
     PlayerPrefs::SetInt("MaxContinueAmount", 0);  // the revive shortcut still offers one, raising it to 1
     L();
     GameEventLog log;

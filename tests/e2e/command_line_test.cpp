@@ -239,6 +239,20 @@ TEST_F(BinaryTest, TheCommandLineRefusesWhatItWouldIgnore) {
       {{"prefs", "dump", "--seed", "3"}, "--seed"},
       {{"prefs", "dump", "--assets", "x"}, "--assets"},
       {{"prefs", "dump", "--levels", "3"}, "--levels"},
+      {{"prefs", "dump", "--yes"}, "--yes"},
+      {{"prefs", "clear", "--stats", "--yes"}, "--stats"},
+      {{"prefs", "clear", "--yes", "--seed", "3"}, "--seed"},
+      {{"prefs", "wipe"}, "prefs"},
+      {{"prefs", "clear", "--headless", "--yes"}, "prefs clear"},
+      {{"events", "dump", "--yes"}, "--yes"},
+      {{"events", "dump", "--assets", "x"}, "--assets"},
+      {{"events", "list"}, "events"},
+      {{"events"}, "events"},
+      {{"--headless", "events", "dump"}, "events dump"},
+      {{"events", "dump", "prefs", "dump"}, "prefs"},
+      {{"--headless", "--yes"}, "--yes"},
+      {{"--headless", "--levels", "1", "--stats"}, "--stats"},
+      {{"--yes"}, "--yes"},
       {{"--data-dir", ""}, "--data-dir"},
       {{"--headless", "--assets", ""}, "--assets"},
       {{"--headless", "--ui-dump", "--at", "inf"}, "--at"},
@@ -384,4 +398,79 @@ TEST_F(BinaryTest, ASecondGameOnTheSameDataFolderIsRefused) {
   first.Signal(SIGTERM);
   EXPECT_EQ(first.Wait(k_Patience), 143) << first.Err();
   EXPECT_EQ(first.Err(), "");
+}
+
+// prefs clear deletes every stored key through the store, only when told --yes, and never under a running game: the
+// folder's lock refuses it with the lock's reason. A refusal changes nothing; a folder without a store is not made.
+TEST_F(BinaryTest, PrefsClearDeletesEveryKeyOnlyWithYesAndNeverUnderARunningGame) {
+  fs::path data = dir / "data";
+  Result played = run("--headless --frames 30 --data-dir " + data.string());
+  ASSERT_EQ(played.status, 0) << played.err;
+  const auto stored = dump(data);
+  ASSERT_TRUE(stored.contains("GameLaunchCount"));
+
+  Result refused = run("prefs clear --data-dir " + data.string());
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.err, "crowdsumo: refusing to clear the preferences in " + data.string() + " without --yes\n");
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(dump(data), stored);
+
+  {
+    Game game({"--headless", "--levels", "1000", "--bot", "smart", "--json", "--data-dir", data.string()},
+              dir / "game.err");
+    ASSERT_TRUE(game.Started());
+    ASSERT_TRUE(game.ReadLine()) << game.Err();
+    Result locked = run("prefs clear --yes --data-dir " + data.string());
+    EXPECT_EQ(locked.status, 1);
+    EXPECT_TRUE(locked.err.starts_with("crowdsumo: cannot clear the preferences: another game is running on the "
+                                       "data folder " +
+                                       data.string()))
+        << locked.err;
+    EXPECT_EQ(std::count(locked.err.begin(), locked.err.end(), '\n'), 1) << locked.err;
+    EXPECT_TRUE(dump(data).contains("GameLaunchCount"));
+    game.Signal(SIGTERM);
+    EXPECT_EQ(game.Wait(k_Patience), 143) << game.Err();
+  }
+
+  Result cleared = run("prefs clear --data-dir " + data.string() + " --yes");
+  EXPECT_EQ(cleared.status, 0) << cleared.err;
+  EXPECT_EQ(cleared.err, "");
+  EXPECT_TRUE(dump(data).empty());
+  // The store is still a store: the next launch counts from one.
+  Result again = run("--headless --frames 1 --data-dir " + data.string());
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(dump(data)["GameLaunchCount"]["value"], 1);
+
+  fs::path none = dir / "none";
+  Result nothing = run("prefs clear --yes --data-dir " + none.string());
+  EXPECT_EQ(nothing.status, 0) << nothing.err;
+  EXPECT_FALSE(fs::exists(none));
+}
+
+// events dump on a folder with no outbox prints nothing and makes nothing; an outbox it cannot read is one line and
+// exit 1, in both of its forms.
+TEST_F(BinaryTest, EventsDumpOfNoOutboxIsEmptyAndOfADamagedOneFails) {
+  fs::path none = dir / "none";
+  for (const char* form : {"", " --stats"}) {
+    SCOPED_TRACE(form);
+    Result r = run("events dump --data-dir " + none.string() + form);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+  }
+  EXPECT_FALSE(fs::exists(none));
+
+  fs::path data = dir / "data";
+  fs::create_directories(data);
+  std::ofstream(data / "analytics.sqlite3") << std::string(8192, 'x');
+  for (const char* form : {"", " --stats"}) {
+    SCOPED_TRACE(form);
+    Result r = run("events dump --data-dir " + data.string() + form);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(r.err.starts_with("crowdsumo: cannot read the analytics outbox " + (data / "analytics.sqlite3").string()))
+        << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
+  EXPECT_EQ(fs::file_size(data / "analytics.sqlite3"), 8192u) << "the tool changed what it could not read";
 }

@@ -34,7 +34,7 @@ using engine::prefs::PlayerPrefs;
 using TovrinSDKSlim::ePopupMode;
 using TovrinSDKSlim::RateUsPopUp;
 
-// Keeps what the popup reports; the measurement clients that would send it come later.
+// Keeps what the popup reports, as the popup put it, before the catalogue turns it into events.
 class RecordingAnalytics : public QB::Game::Managers::AnalyticsManager {
  public:
   std::vector<std::string> events;
@@ -42,7 +42,8 @@ class RecordingAnalytics : public QB::Game::Managers::AnalyticsManager {
   void LogRateUsEvent(const std::string& i_Result, int i_Stars) override {
     events.push_back(i_Result + " " + std::to_string(i_Stars));
   }
-  void LogEvent(const std::string& i_Name, const std::string& i_Label, const std::string& i_Value) override {
+  void LogEvent(const std::string& i_Name, const std::string& i_Label, const std::string& i_Value, int64_t,
+                const std::vector<TovrinSDKSlim::kv>&) override {
     events.push_back(i_Name + " " + i_Label + " " + i_Value);
   }
 };

@@ -63,6 +63,8 @@ class Component : public Object {
   virtual void LateUpdate() { m_MissingHooks |= 4; }
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
+  // The application went to the background (true: a phone's app switch, a minimised window) or came back (false).
+  virtual void OnApplicationPause(bool i_Pause) {}
 
  private:
   friend class Runtime;

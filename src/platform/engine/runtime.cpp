@@ -224,6 +224,19 @@ void Runtime::runHook(Hook hook, Call&& call) {
   }
 }
 
+void Runtime::SetApplicationPaused(bool i_Paused) {
+  if (i_Paused == m_ApplicationPaused) return;
+  m_ApplicationPaused = i_Paused;
+  // Handles: a handler may destroy or deactivate objects, and must not add to what this call reaches.
+  std::vector<Ref<Component>> targets;
+  for (auto& go : m_Storage)
+    if (go && go->m_ActiveInHierarchy && !go->m_Destroying)
+      for (auto& c : go->m_Components)
+        if (c->m_Enabled && !c->m_Destroying) targets.emplace_back(c.get());
+  for (auto& ref : targets)
+    if (Component* c = ref.Get(); c && c->m_Enabled && c->m_GameObject->m_ActiveInHierarchy) c->OnApplicationPause(i_Paused);
+}
+
 void Runtime::removeFromFrame(Component* c) {
   if (c->m_Started)
     for (HookList& list : m_Hooks) list.remove(c);

@@ -132,6 +132,9 @@ class Runtime {
   bool IsQuitting() const { return m_Quitting; }
   void Quit() { m_QuitRequested = true; }
   bool QuitRequested() const { return m_QuitRequested; }
+  // Tells every active, enabled component once per change (OnApplicationPause); the window calls it.
+  void SetApplicationPaused(bool i_Paused);
+  bool IsApplicationPaused() const { return m_ApplicationPaused; }
 
   // Used by routine handles and waits.
   uint64_t Internal_RoutineStamp() const;
@@ -203,6 +206,7 @@ class Runtime {
   uint64_t m_NextSequence = 1;
   bool m_Quitting = false;
   bool m_QuitRequested = false;
+  bool m_ApplicationPaused = false;
   Runtime* m_Previous = nullptr;
   std::unique_ptr<RuntimeOptions> m_Options;  // null: shares its services
   Runtime* m_PreviousOwner = nullptr;

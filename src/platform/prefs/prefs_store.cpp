@@ -20,6 +20,8 @@
 #include <thread>
 #include <variant>
 
+#include "platform/prefs/sqlite_uri.h"
+
 namespace engine::prefs {
 
 namespace {
@@ -406,20 +408,7 @@ fs::path withSuffix(fs::path path, const std::string& suffix) {
   return path += suffix;
 }
 
-// A URI for sqlite3_open_v2, so that query parameters can follow the name.
-std::string uriOf(const fs::path& file, const char* parameters) {
-  std::string uri = "file:";
-  for (unsigned char c : fs::absolute(file).string()) {
-    if (std::isalnum(c) || std::strchr("/-_.~", c)) {
-      uri += char(c);
-    } else {
-      char hex[4];
-      std::snprintf(hex, sizeof hex, "%%%02X", c);
-      uri += hex;
-    }
-  }
-  return uri + "?" + parameters;
-}
+std::string uriOf(const fs::path& file, const char* parameters) { return SqliteUri(file, parameters); }
 
 // One way of reading a file without writing it. Returns the rows it read even when it stopped early.
 enum class ReadWay {

@@ -26,6 +26,7 @@ class Recorder : public Component {
   void LateUpdate() override { g_Log.push_back(label + ".LateUpdate"); }
   void OnDisable() override { g_Log.push_back(label + ".OnDisable"); }
   void OnDestroy() override { g_Log.push_back(label + ".OnDestroy"); }
+  void OnApplicationPause(bool i_Pause) override { g_Log.push_back(label + (i_Pause ? ".Pause" : ".Resume")); }
 };
 
 class Early : public Recorder {
@@ -302,4 +303,21 @@ TEST(RandomTest, SameSeedSameSequenceAndRangesIncludeTheirEnds) {
   }
   EXPECT_TRUE(sawMin && sawMax);
   EXPECT_EQ(Random::Range(5, 5), 5);
+}
+
+TEST_F(LifecycleTest, PauseAndResumeReachActiveEnabledComponentsOncePerChange) {
+  Recorder* a = add(GameObject::Create("a"), "A");
+  GameObject* off = GameObject::Create("off");
+  add(off, "Off");
+  off->SetActive(false);
+  Recorder* disabled = add(GameObject::Create("d"), "D");
+  disabled->SetEnabled(false);
+  g_Log.clear();
+  rt.SetApplicationPaused(true);
+  rt.SetApplicationPaused(true);  // a minimise after a switch to the background is one pause
+  a->gameObject().SetActive(false);
+  rt.SetApplicationPaused(false);
+  EXPECT_EQ(filtered("Pause"), (std::vector<std::string>{"A.Pause"}));
+  EXPECT_TRUE(filtered("Resume").empty()) << "an object switched off meanwhile hears nothing";
+  EXPECT_FALSE(rt.IsApplicationPaused());
 }

@@ -12,6 +12,7 @@
 
 #include "platform/canvas/input.h"
 #include "platform/canvas/screen.h"
+#include "platform/engine/runtime.h"
 #include "platform/render/gl/gl.h"
 
 namespace engine::render::gl {
@@ -143,7 +144,11 @@ bool Window::PumpEvents() {
       case SDL_QUIT: open = false; break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) updateSize();
+        if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) Runtime::Current().SetApplicationPaused(true);
+        if (e.window.event == SDL_WINDOWEVENT_RESTORED) Runtime::Current().SetApplicationPaused(false);
         break;
+      case SDL_APP_WILLENTERBACKGROUND: Runtime::Current().SetApplicationPaused(true); break;
+      case SDL_APP_DIDENTERFOREGROUND: Runtime::Current().SetApplicationPaused(false); break;
       case SDL_CONTROLLERDEVICEADDED:
         if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which)) s.controllers.push_back(c);
         break;
