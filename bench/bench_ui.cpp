@@ -206,6 +206,7 @@ static void BM_LaunchToFirstFrameInProcess(benchmark::State& state) {
     renderer.reset();
     window.reset();
     engine::prefs::PlayerPrefs::UseInMemory();  // closes the file before its folder goes
+    engine::Application::SetPersistentDataPath("");  // the later benchmarks write no outbox into a removed folder
     data.reset();
   }
   if (warm == 0) return;

@@ -486,7 +486,7 @@ struct Flags {
       false;
 #endif
   bool batchMode = false;
-  std::string dataPath = ".";
+  std::string dataPath;  // empty until the program names its data folder: nothing is written before that
   std::string lastURL;
 };
 Flags& flags() { return Runtime::Shared<Flags>(); }

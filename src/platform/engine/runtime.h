@@ -237,7 +237,7 @@ bool isEditor();
 // an animator that culls its transforms. Off unless the program says so.
 bool isBatchMode();
 void SetBatchMode(bool value);
-// The folder that holds the player's data (--data-dir).
+// The folder that holds the player's data (--data-dir); empty until the program sets it.
 const std::string& persistentDataPath();
 void SetPersistentDataPath(std::string path);
 // Opens an address in the system's browser or file manager. Until the window layer exists this only records it.
