@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/services/internal/ids.h"
 #include "platform/services/outbox.h"
 #include "platform/services/uploader.h"
 
@@ -23,14 +24,8 @@ using Json = nlohmann::ordered_json;
 constexpr std::size_t k_MaxErrorMessage = 8192;
 
 std::string randomUuid() {
-  static thread_local std::mt19937_64 rng{std::random_device{}()};
-  uint64_t a = rng(), b = rng();
-  a = (a & 0xffffffffffff0fffULL) | 0x0000000000004000ULL;  // version 4
-  b = (b & 0x3fffffffffffffffULL) | 0x8000000000000000ULL;  // RFC 4122 variant
-  char text[37];
-  std::snprintf(text, sizeof text, "%08x-%04x-%04x-%04x-%012llx", unsigned(a >> 32), unsigned((a >> 16) & 0xffff),
-                unsigned(a & 0xffff), unsigned(b >> 48), static_cast<unsigned long long>(b & 0xffffffffffffULL));
-  return text;
+  static thread_local std::mt19937_64 s_Random = internal::SeededGenerator();
+  return internal::NewUuid(s_Random);
 }
 
 // Replacing never throws, where the default handler would on the first byte that is not UTF-8.

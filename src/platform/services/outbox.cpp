@@ -125,6 +125,21 @@ class Stmt {
   int m_Rc;
 };
 
+// The columns the outbox and the dead letters share, first in every query that reads rows whole.
+OutboxRow commonColumns(const Stmt& row) {
+  OutboxRow r;
+  r.id = row.integer(0);
+  r.uuid = row.text(1);
+  r.service = row.text(2);
+  r.name = row.text(3);
+  r.params = row.text(4);
+  r.payload = row.text(5);
+  r.createdAt = row.text(6);
+  r.session = row.text(7);
+  r.attempts = int(row.integer(8));
+  return r;
+}
+
 bool exec(sqlite3* db, const char* sql, std::string* error = nullptr, int* rc = nullptr) {
   char* message = nullptr;
   int result = sqlite3_exec(db, sql, nullptr, nullptr, &message);
@@ -424,16 +439,7 @@ struct Outbox::Impl {
   }
 
   OutboxRow readRow(const Stmt& s) const {
-    OutboxRow r;
-    r.id = s.integer(0);
-    r.uuid = s.text(1);
-    r.service = s.text(2);
-    r.name = s.text(3);
-    r.params = s.text(4);
-    r.payload = s.text(5);
-    r.createdAt = s.text(6);
-    r.session = s.text(7);
-    r.attempts = int(s.integer(8));
+    OutboxRow r = commonColumns(s);
     r.nextAttemptMs = s.integer(9);
     return r;
   }
@@ -651,23 +657,6 @@ int64_t Outbox::NextDueMs(const std::string& i_Service) {
   if (!next.step() || next.null(0)) return -1;
   return next.integer(0);
 }
-
-namespace {
-// The columns both tables share, first in both queries of Read.
-OutboxRow commonColumns(const Stmt& row) {
-  OutboxRow r;
-  r.id = row.integer(0);
-  r.uuid = row.text(1);
-  r.service = row.text(2);
-  r.name = row.text(3);
-  r.params = row.text(4);
-  r.payload = row.text(5);
-  r.createdAt = row.text(6);
-  r.session = row.text(7);
-  r.attempts = int(row.integer(8));
-  return r;
-}
-}  // namespace
 
 bool Outbox::Read(const fs::path& i_File, std::vector<OutboxRow>& o_Rows, std::vector<OutboxCounts>& o_Counts,
                   std::string& error) {
