@@ -13,6 +13,9 @@ namespace {
 
 // A day of game time: later than that is a typo, not a moment of the game.
 constexpr double k_MaxAt = 24 * 60 * 60;
+// A promotional clip is watched in a small window between levels; a minute is already far past that.
+constexpr double k_MaxPromoSeconds = 60;
+constexpr int k_MaxLevel = 100000;
 
 template <class T>
 bool parseNumber(std::string_view s, T& out) {
@@ -43,6 +46,13 @@ const char* Usage() {
          "  crowdsumo events dump [--stats]          print the analytics events kept for upload, oldest first, one\n"
          "                                           JSON object a line; --stats prints one line of counts per\n"
          "                                           service instead (waiting, in flight, sent, dead, dropped)\n"
+         "  crowdsumo promo --out FILE.mp4 [--seconds 6] [--size 360x640] [--seed S] [--level N]\n"
+         "                                           (window) the smart bot plays level N (default 1) in a fresh\n"
+         "                                           data folder and the frames drawn become an MP4 clip at 30\n"
+         "                                           frames a second (size in even pixels); quits when done\n"
+         "  crowdsumo promo chunks [--size 10176] --out DIR\n"
+         "                                           cut the clip the program carries, as base64 text, into pieces\n"
+         "                                           of that many characters: DIR/part_0.txt, part_1.txt, ...\n"
          "options (the prefs and events commands take --data-dir only, besides their own):\n"
          "  --data-dir DIR   the player's data folder (default: $XDG_DATA_HOME/crowdsumo; a headless run without it\n"
          "                   plays in a fresh temporary folder, removed at the end)\n"
@@ -63,6 +73,7 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, std::string& erro
   bool headless = false;
   const char* command = nullptr;  // the tool asked for, as its name reads in messages
   std::set<std::string, std::less<>> given;  // to refuse what the chosen mode would ignore
+  std::optional<std::string> sizeArg;
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];
     auto value = [&](std::string_view name) -> std::optional<std::string_view> {
@@ -125,14 +136,7 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, std::string& erro
     } else if (a == "--size") {
       auto v = value(a);
       if (!v) return std::nullopt;
-      std::string_view s = *v;
-      size_t x = s.find('x');
-      if (x == std::string_view::npos || !parseNumber(s.substr(0, x), o.width) ||
-          !parseNumber(s.substr(x + 1), o.height) || o.width < 64 || o.height < 64 || o.width > 8192 ||
-          o.height > 8192) {
-        error = "--size takes WIDTHxHEIGHT in points (64 to 8192), not \"" + std::string(s) + "\"";
-        return std::nullopt;
-      }
+      sizeArg = std::string(*v);  // read once the command is known: promo chunks takes a number of characters
     } else if (a == "--ui-dump") {
       o.uiDump = true;
     } else if (a == "--claim") {
@@ -163,6 +167,40 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, std::string& erro
         return std::nullopt;
       }
       o.assetsDir = std::string(*v);
+    } else if (a == "--out") {
+      auto v = value(a);
+      if (!v) return std::nullopt;
+      if (v->empty()) {
+        error = "--out needs a file";
+        return std::nullopt;
+      }
+      o.promo.out = std::string(*v);
+    } else if (a == "--seconds") {
+      auto v = value(a);
+      if (!v) return std::nullopt;
+      double s = 0;
+      if (!parseNumber(*v, s) || !std::isfinite(s) || s < 0.5 || s > k_MaxPromoSeconds) {
+        error = "--seconds takes 0.5 to " + std::to_string(int(k_MaxPromoSeconds)) + " seconds, not \"" +
+                std::string(*v) + "\"";
+        return std::nullopt;
+      }
+      o.promo.seconds = s;
+    } else if (a == "--level") {
+      auto v = value(a);
+      if (!v) return std::nullopt;
+      if (!parseNumber(*v, o.promo.level) || o.promo.level < 1 || o.promo.level > k_MaxLevel) {
+        error = "--level takes a level from 1 to " + std::to_string(k_MaxLevel) + ", not \"" + std::string(*v) + "\"";
+        return std::nullopt;
+      }
+    } else if (a == "promo" && !command) {
+      if (i + 1 < argc && std::string_view(argv[i + 1]) == "chunks") {
+        command = "promo chunks";
+        o.mode = Options::Mode::PromoChunks;
+        ++i;
+      } else {
+        command = "promo";
+        o.mode = Options::Mode::Promo;
+      }
     } else if (a == "--yes") {
       o.yes = true;
     } else if (a == "--stats") {
@@ -185,6 +223,21 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, std::string& erro
       ++i;
     } else {
       error = "unknown argument \"" + std::string(a) + "\"";
+      return std::nullopt;
+    }
+  }
+  if (sizeArg && o.mode == Options::Mode::PromoChunks) {
+    if (!parseNumber(*sizeArg, o.promo.chunkSize) || o.promo.chunkSize < 1) {
+      error = "promo chunks --size takes a whole number of characters, not \"" + *sizeArg + "\"";
+      return std::nullopt;
+    }
+  } else if (sizeArg) {
+    std::string_view s = *sizeArg;
+    size_t x = s.find('x');
+    if (x == std::string_view::npos || !parseNumber(s.substr(0, x), o.width) ||
+        !parseNumber(s.substr(x + 1), o.height) || o.width < 64 || o.height < 64 || o.width > 8192 ||
+        o.height > 8192) {
+      error = "--size takes WIDTHxHEIGHT in points (64 to 8192), not \"" + std::string(s) + "\"";
       return std::nullopt;
     }
   }
@@ -236,7 +289,40 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, std::string& erro
     case Options::Mode::EventsDump:
       if (!toolTakes("--stats")) return std::nullopt;
       break;
+    case Options::Mode::PromoChunks:
+      for (const std::string& n : given)
+        if (n != "promo" && n != "--out" && n != "--size") {
+          error = "promo chunks takes only --size and --out, not " + n;
+          return std::nullopt;
+        }
+      if (o.promo.out.empty()) {
+        error = "promo chunks needs --out DIR";
+        return std::nullopt;
+      }
+      break;
+    case Options::Mode::Promo:
+      for (const std::string& n : given)
+        if (n != "promo" && n != "--out" && n != "--seconds" && n != "--size" && n != "--seed" && n != "--level" &&
+            n != "--assets") {
+          // A clip is always played in a fresh folder by the smart bot, so nothing else has a meaning here.
+          error = "promo takes only --out, --seconds, --size, --seed, --level and --assets, not " + n;
+          return std::nullopt;
+        }
+      if (o.promo.out.empty()) {
+        error = "promo needs --out FILE.mp4";
+        return std::nullopt;
+      }
+      if (!given.contains("--size")) o.width = 360, o.height = 640;
+      if (o.width % 2 || o.height % 2) {
+        error = "promo --size takes even numbers (the clip's colour is stored per 2x2 pixels), not " +
+                std::to_string(o.width) + "x" + std::to_string(o.height);
+        return std::nullopt;
+      }
+      o.bot = "smart";
+      o.botGiven = true;
+      break;
     case Options::Mode::Headless:
+      if (refuse({"--out", "--seconds", "--level"}, "goes with promo")) return std::nullopt;
       if (refuse({"--yes"}, "goes with prefs clear") || refuse({"--stats"}, "goes with events dump"))
         return std::nullopt;
       if (refuse({"--size", "--screenshot"}, "is for the window, not --headless")) return std::nullopt;
@@ -250,6 +336,7 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, std::string& erro
       }
       break;
     case Options::Mode::Window:
+      if (refuse({"--out", "--seconds", "--level"}, "goes with promo")) return std::nullopt;
       if (refuse({"--yes"}, "goes with prefs clear") || refuse({"--stats"}, "goes with events dump"))
         return std::nullopt;
       if (refuse({"--frames", "--levels", "--json"}, "runs with --headless")) return std::nullopt;

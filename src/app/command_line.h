@@ -8,7 +8,7 @@
 namespace app {
 
 struct Options {
-  enum class Mode { Window, Headless, PrefsDump, PrefsClear, EventsDump, Help };
+  enum class Mode { Window, Headless, PrefsDump, PrefsClear, EventsDump, Promo, PromoChunks, Help };
   Mode mode = Mode::Window;
   int frames = 600;         // headless: frames of 1/60 s to run
   int levels = 0;           // headless: levels to play with the bot (0: run frames instead)
@@ -30,6 +30,12 @@ struct Options {
   uint64_t seed = 1;
   bool yes = false;         // prefs clear: the player confirmed
   bool stats = false;       // events dump: counts per service instead of the events
+  struct Promo {
+    std::string out;        // the clip, MP4; promo chunks: the folder of the pieces
+    double seconds = 6;
+    int level = 0;          // 0: the first level
+    int chunkSize = 10176;  // promo chunks: characters a piece
+  } promo;
   std::string program = "crowdsumo";  // as the program was started, for commands its messages suggest
 };
 

@@ -14,6 +14,7 @@
 #include "app/game_setup.h"
 #include "app/level_runner.h"
 #include "app/prefs_tool.h"
+#include "app/promo_tool.h"
 #include "app/stop_signal.h"
 #include "app/ui_dump.h"
 #include "app/window_game.h"
@@ -23,6 +24,7 @@
 #include "platform/engine/template.h"
 #include "platform/prefs/folder_lock.h"
 #include "platform/prefs/prefs_store.h"
+#include "platform/services/url_opener.h"
 
 namespace {
 
@@ -97,21 +99,24 @@ int main(int argc, char** argv) {
   if (o.mode == app::Options::Mode::PrefsDump) return app::DumpPrefs(o.dataDir);
   if (o.mode == app::Options::Mode::PrefsClear) return app::ClearPrefs(o.dataDir, o.yes);
   if (o.mode == app::Options::Mode::EventsDump) return app::DumpEvents(o.dataDir, o.stats);
+  if (o.mode == app::Options::Mode::PromoChunks) return app::WritePromoChunks(o);
   const bool headless = o.mode == app::Options::Mode::Headless;
+  const bool promo = o.mode == app::Options::Mode::Promo;
   if (!headless)
     if (std::string why = app::NoDisplay(); !why.empty()) return app::NoWindow(why, o);
 
   std::unique_ptr<ScratchFolder> scratch;
   std::filesystem::path dataDir = o.dataDir;
-  if (headless && !o.dataDirGiven) {
+  if ((headless && !o.dataDirGiven) || promo) {
     scratch = ScratchFolder::Make(error);
     if (!scratch) {
       std::fprintf(stderr, "crowdsumo: %s\n", error.c_str());
       return k_ExitDataFolder;
     }
     dataDir = scratch->path();
-    std::fprintf(stderr, "crowdsumo: no --data-dir, so this run plays in a fresh folder, removed at the end: %s\n",
-                 dataDir.c_str());
+    if (!promo)
+      std::fprintf(stderr, "crowdsumo: no --data-dir, so this run plays in a fresh folder, removed at the end: %s\n",
+                   dataDir.c_str());
   } else {
     std::error_code ec;
     std::filesystem::create_directories(dataDir, ec);
@@ -131,10 +136,12 @@ int main(int argc, char** argv) {
   // Absolute: a relative root would be resolved a second time against itself.
   if (!o.assetsDir.empty()) engine::Assets::SetRoot(std::filesystem::absolute(o.assetsDir).string());
   engine::Application::SetPersistentDataPath(dataDir.string());
+  // Links the game builds go through the opener's rules; headless ones are only recorded.
+  engine::services::UrlOpener::Install();
   engine::prefs::PlayerPrefs::Open(dataDir / "prefs.sqlite3");
   int status = 0;
   try {
-    status = headless ? runHeadless(o) : app::RunWindow(o);
+    status = headless ? runHeadless(o) : promo ? app::MakePromoClip(o) : app::RunWindow(o);
   } catch (const engine::LoadError& e) {
     std::fprintf(stderr, "crowdsumo: %s\n", e.what());
     status = k_ExitDataError;

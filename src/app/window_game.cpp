@@ -5,11 +5,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -29,6 +31,7 @@
 #include "platform/engine/random.h"
 #include "platform/audio/audio_system.h"
 #include "platform/render/camera.h"
+#include "platform/render/gl/gl.h"
 #include "platform/render/gl/gl_renderer.h"
 #include "platform/render/gl/window.h"
 #include "platform/services/haptics.h"
@@ -162,9 +165,30 @@ bool saveShot(engine::render::gl::Window& window, const engine::render::gl::Fram
   return true;
 }
 
+// The frame just drawn, read back before the swap, rows turned top first and made opaque.
+bool readFrame(engine::render::gl::Window& window, std::vector<uint8_t>& pixels, std::vector<uint8_t>& rows) {
+  int w = window.drawableWidth(), h = window.drawableHeight();
+  if (w < 1 || h < 1) return false;
+  size_t row = size_t(w) * 4;
+  pixels.resize(row * h);
+  rows.resize(pixels.size());
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadBuffer(GL_BACK);
+  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  for (int y = 0; y < h; ++y) std::memcpy(&rows[size_t(y) * row], &pixels[size_t(h - 1 - y) * row], row);
+  for (size_t i = 3; i < rows.size(); i += 4) rows[i] = 255;
+  return true;
+}
+
+bool allBlack(const std::vector<uint8_t>& rgba) {
+  for (size_t i = 0; i < rgba.size(); i += 4)
+    if (rgba[i] | rgba[i + 1] | rgba[i + 2]) return false;
+  return true;
+}
+
 }  // namespace
 
-int RunWindow(const Options& o) {
+int RunWindow(const Options& o, FrameCapture* capture) {
   const auto launched = std::chrono::steady_clock::now();
   engine::Application::SetBatchMode(false);
   engine::audio::AudioSystem::SetDevice(engine::audio::AudioSystem::eDevice::Real);  // SDL's dummy one without a device
@@ -198,7 +222,9 @@ int RunWindow(const Options& o) {
   size_t nextShot = 0;
   // Screenshots are taken at game times: steps of exactly one 60th then, so the same command shows the same moment
   // however fast the machine draws.
-  const bool fixedSteps = !o.screenshots.empty();
+  const bool fixedSteps = !o.screenshots.empty() || capture;
+  double nextCapture = -1;  // from the first frame with anything on it: the first few come out black
+  std::vector<uint8_t> readBack, captured;
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
   int status = 0;
@@ -215,8 +241,20 @@ int RunWindow(const Options& o) {
       if (!saveShot(*window, renderer->lastFrame(), o.screenshots[nextShot].file, launchMs)) status = 1;
       ++nextShot;
     }
-    if (fixedSteps && nextShot == o.screenshots.size()) break;
+    if (capture && engine::Time::time() + 1e-9 >= nextCapture) {
+      if (!readFrame(*window, readBack, captured)) {
+        std::fprintf(stderr, "crowdsumo: the window has no pixels to read\n");
+        capture->failed = true;
+        break;
+      }
+      if (nextCapture >= 0 || !allBlack(captured)) {
+        nextCapture = (nextCapture < 0 ? engine::Time::time() : nextCapture) + capture->every;
+        if (!capture->take(captured.data(), window->drawableWidth(), window->drawableHeight())) break;
+      }
+    }
+    if (!capture && fixedSteps && nextShot == o.screenshots.size()) break;
     window->Swap();
+    if (capture) continue;  // as fast as it draws: the clip's time is the game's, not the clock's
     // Without a display that waits for its refresh (virtual displays, vsync off) the loop keeps to 60 frames a second.
     auto target = frameStart + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(k_FrameSeconds));
     if (Clock::now() < target) std::this_thread::sleep_until(target);

@@ -488,6 +488,8 @@ struct Flags {
   bool batchMode = false;
   std::string dataPath;  // empty until the program names its data folder: nothing is written before that
   std::string lastURL;
+  std::function<void(const std::string&)> urlOpener;
+  URLBackend urlBackend;
 };
 Flags& flags() { return Runtime::Shared<Flags>(); }
 }  // namespace
@@ -500,8 +502,16 @@ bool isBatchMode() { return flags().batchMode; }
 void SetBatchMode(bool value) { flags().batchMode = value; }
 const std::string& persistentDataPath() { return flags().dataPath; }
 void SetPersistentDataPath(std::string path) { flags().dataPath = std::move(path); }
-void OpenURL(const std::string& url) { flags().lastURL = url; }
+void OpenURL(const std::string& url) {
+  Flags& f = flags();
+  f.lastURL = url;
+  // A copy: the opener may replace itself while it runs.
+  if (auto opener = f.urlOpener) opener(url);
+}
 const std::string& LastOpenedURL() { return flags().lastURL; }
+void SetURLOpener(std::function<void(const std::string&)> opener) { flags().urlOpener = std::move(opener); }
+void SetURLBackend(URLBackend backend) { flags().urlBackend = std::move(backend); }
+const URLBackend& urlBackend() { return flags().urlBackend; }
 }  // namespace Application
 
 namespace Debug {

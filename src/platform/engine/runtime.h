@@ -240,9 +240,18 @@ void SetBatchMode(bool value);
 // The folder that holds the player's data (--data-dir); empty until the program sets it.
 const std::string& persistentDataPath();
 void SetPersistentDataPath(std::string path);
-// Opens an address in the system's browser or file manager. Until the window layer exists this only records it.
+// Opens an address the game built in the system's browser. It goes to the installed opener, which checks it and
+// hands it to the backend; with no opener it is only recorded.
 void OpenURL(const std::string& url);
+// The last address OpenURL was asked for, whether or not it opened (tests).
 const std::string& LastOpenedURL();
+// The checks in front of the backend (the services' URL opener installs itself); empty: record only.
+void SetURLOpener(std::function<void(const std::string& url)> opener);
+// What really opens an address (the window: the system's browser); false with the reason when it could not.
+// OpenURL never calls it directly, only the opener does, so nothing unchecked reaches it.
+using URLBackend = std::function<bool(const std::string& url, std::string& error)>;
+void SetURLBackend(URLBackend backend);
+const URLBackend& urlBackend();
 }  // namespace Application
 
 // The engine log: one line per message on stderr until switched off.

@@ -15,6 +15,7 @@
 #include "platform/canvas/event_system.h"
 #include "platform/canvas/font.h"
 #include "platform/canvas/image.h"
+#include "platform/canvas/raw_image.h"
 #include "platform/canvas/text.h"
 #include "platform/canvas/rect_transform.h"
 #include "platform/canvas/screen.h"
@@ -229,8 +230,13 @@ constexpr const char* k_UiFS = R"(#version 330 core
 in vec3 vUv; in vec4 vColor; in vec4 vOutline; in float vEdge;
 uniform sampler2DArray uTex;
 uniform sampler2D uGlyphs;
+uniform sampler2D uRaw;
 out vec4 oColor;
 void main() {
+  if (vUv.z < -2.5) {
+    oColor = vColor * texture(uRaw, vUv.xy);
+    return;
+  }
   if (vUv.z > -1.5) {
     vec4 t = vUv.z < 0.0 ? vec4(1.0) : texture(uTex, vUv);
     oColor = vColor * t;
@@ -409,6 +415,21 @@ struct GLRenderer::Impl {
   };
   std::unordered_map<std::string, Batch> opaque, transparent;
   std::vector<float> shadows, particlesData, trailVerts, uiVerts;
+  // The interface is one draw call, cut where a raw image needs its own texture bound.
+  struct UiRun {
+    size_t first = 0;  // vertex
+    GLuint raw = 0;
+  };
+  std::vector<UiRun> uiRuns;
+  // A texture per raw image on screen, refilled when the image has new pixels, dropped when it is gone.
+  struct RawTexture {
+    GLuint texture = 0;
+    uint64_t version = 0;
+    int width = 0, height = 0;
+    uint64_t seenFrame = 0;
+  };
+  std::unordered_map<uint64_t, RawTexture> rawTextures;  // by the image's instance id
+  GLuint rawTextureOf(const canvas::RawImage& image);
 
   std::vector<Particle> particles;
   std::unordered_map<const ParticleSystem*, ParticleSeen> particleSeen;
@@ -718,21 +739,29 @@ void GLRenderer::Impl::buildTrails() {
 
 void GLRenderer::Impl::buildUi() {
   uiVerts.clear();
+  uiRuns.clear();
   stats.uiQuads = 0;
+  stats.rawUploads = 0;
+  stats.uploadMs = 0;
   if (!Runtime::Current().FindService<canvas::EventSystem>()) return;
   for (const canvas::RaycastResult& item : canvas::EventSystem::current().GraphicsInDrawOrder()) {
     canvas::Graphic* graphic = item.graphic;
     Color tint = canvas::Multiply(graphic->tintColor(), Color{1, 1, 1, item.alpha});
     if (tint.a <= 0.001f || graphic->color().a * tint.a <= 0.001f) continue;
     float source = -1;
+    GLuint raw = 0;
     if (dynamic_cast<canvas::Text*>(graphic)) {
       source = -2;
+    } else if (auto* picture = dynamic_cast<canvas::RawImage*>(graphic)) {
+      if (!(raw = rawTextureOf(*picture))) continue;
+      source = -3;
     } else if (auto* image = dynamic_cast<canvas::Image*>(graphic); image && !image->sprite().empty()) {
       source = float(layer(image->sprite()));
     }
     uiMesh.clear();
     graphic->PopulateMesh(uiMesh);
     if (uiMesh.empty()) continue;
+    if (uiRuns.empty() || uiRuns.back().raw != raw) uiRuns.push_back({uiVerts.size() / k_UiFloats, raw});
     render::Camera* cam = item.canvas ? item.canvas->eventCamera() : nullptr;
     const Transform& t = graphic->transform();
     for (const canvas::UIVertex& v : uiMesh) {
@@ -746,6 +775,38 @@ void GLRenderer::Impl::buildUi() {
     }
     stats.uiQuads += int(uiMesh.size() / 6);
   }
+}
+
+GLuint GLRenderer::Impl::rawTextureOf(const canvas::RawImage& image) {
+  if (!image.pixels()) return 0;
+  RawTexture& t = rawTextures[image.GetInstanceID()];
+  t.seenFrame = frame;
+  if (t.texture && t.version == image.version()) return t.texture;
+  auto started = std::chrono::steady_clock::now();
+  if (!t.texture) {
+    glGenTextures(1, &t.texture);
+    glBindTexture(GL_TEXTURE_2D, t.texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  } else {
+    glBindTexture(GL_TEXTURE_2D, t.texture);
+  }
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  // Same size: refill in place, so a playing clip never reallocates its texture.
+  if (t.width == image.width() && t.height == image.height())
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, image.width(), image.height(), GL_RGBA, GL_UNSIGNED_BYTE,
+                    image.pixels()->data());
+  else
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width(), image.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 image.pixels()->data());
+  t.width = image.width();
+  t.height = image.height();
+  t.version = image.version();
+  ++stats.rawUploads;
+  stats.uploadMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+  return t.texture;
 }
 
 void GLRenderer::Impl::drawSprites(SpriteBuffer& buffer, const std::vector<float>& data, const Vector3& right,
@@ -786,6 +847,7 @@ void GLRenderer::Impl::lookUpUniforms() {
   glUseProgram(uiProgram);
   glUniform1i(at(uiProgram, "uTex"), 0);
   glUniform1i(at(uiProgram, "uGlyphs"), 1);
+  glUniform1i(at(uiProgram, "uRaw"), 2);
   glUseProgram(0);
 }
 
@@ -922,8 +984,25 @@ void GLRenderer::Render() {
     glBindVertexArray(s.uiVao);
     glBindBuffer(GL_ARRAY_BUFFER, s.uiVbo);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(s.uiVerts.size() * sizeof(float)), s.uiVerts.data(), GL_STREAM_DRAW);
-    glDrawArrays(GL_TRIANGLES, 0, GLsizei(s.uiVerts.size() / k_UiFloats));
-    ++s.stats.drawCalls;
+    size_t vertices = s.uiVerts.size() / k_UiFloats;
+    for (size_t i = 0; i < s.uiRuns.size(); ++i) {
+      size_t end = i + 1 < s.uiRuns.size() ? s.uiRuns[i + 1].first : vertices;
+      if (s.uiRuns[i].raw) {
+        glActiveTexture(GL_TEXTURE2);
+        glBindTexture(GL_TEXTURE_2D, s.uiRuns[i].raw);
+        glActiveTexture(GL_TEXTURE0);
+      }
+      glDrawArrays(GL_TRIANGLES, GLint(s.uiRuns[i].first), GLsizei(end - s.uiRuns[i].first));
+      ++s.stats.drawCalls;
+    }
+  }
+  for (auto it = s.rawTextures.begin(); it != s.rawTextures.end();) {
+    if (it->second.seenFrame == s.frame) {
+      ++it;
+    } else {
+      glDeleteTextures(1, &it->second.texture);
+      it = s.rawTextures.erase(it);
+    }
   }
   glBindVertexArray(0);
   s.stats.submitMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();

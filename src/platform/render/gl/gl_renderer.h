@@ -15,6 +15,8 @@ struct FrameStats {
   int particles = 0;
   int shadows = 0;
   int uiQuads = 0;
+  int rawUploads = 0;    // raw images (videos) whose new pixels went to their textures this frame
+  double uploadMs = 0;   // CPU time of those uploads, inside buildMs
   double buildMs = 0;   // CPU time spent walking the scene and filling the instance, particle, trail and UI arrays
   // CPU time of the whole render phase: building, uploading and issuing the draws. With a software driver (Mesa's
   // llvmpipe under Xvfb) it also holds the vertex shading, which that driver runs inside the draw calls.

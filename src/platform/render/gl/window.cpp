@@ -109,11 +109,18 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& 
   float ddpi = 0;
   if (SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(w->m_Impl->window), &ddpi, nullptr, nullptr) == 0 && ddpi > 0)
     canvas::Screen::SetDpi(ddpi * float(w->m_DrawableW) / float(options.width));
+  // Links open in the system's browser while the window lives; the URL opener checks every address first.
+  Application::SetURLBackend([](const std::string& url, std::string& error) {
+    if (SDL_OpenURL(url.c_str()) == 0) return true;
+    error = SDL_GetError();
+    return false;
+  });
   return w;
 }
 
 Window::~Window() {
   if (!m_Impl) return;
+  Application::SetURLBackend(nullptr);
   for (SDL_GameController* c : m_Impl->controllers) SDL_GameControllerClose(c);
   if (m_Impl->context) SDL_GL_DeleteContext(m_Impl->context);
   if (m_Impl->window) SDL_DestroyWindow(m_Impl->window);
