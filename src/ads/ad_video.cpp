@@ -8,9 +8,9 @@
 #include <cerrno>
 #include <cstring>
 
-namespace TovrinSDKSlim::ad_video {
+namespace TovrinSDKSlim {
 
-std::optional<std::string> DecodeBase64(std::string_view i_Text) {
+std::optional<std::string> AdVideo::DecodeBase64(std::string_view i_Text) {
   static const std::array<int8_t, 256> k_Values = [] {
     std::array<int8_t, 256> v;
     v.fill(-1);
@@ -49,7 +49,8 @@ std::optional<std::string> DecodeBase64(std::string_view i_Text) {
   return out;
 }
 
-std::string WriteWhole(const std::filesystem::path& i_Dir, const std::string& i_Name, std::string_view i_Bytes) {
+std::string AdVideo::WriteWhole(const std::filesystem::path& i_Dir, const std::string& i_Name,
+                               std::string_view i_Bytes) {
   if (i_Dir.empty()) return "no data folder";
   static std::atomic<unsigned> s_Serial{0};
   const std::filesystem::path target = i_Dir / i_Name;
@@ -75,4 +76,4 @@ std::string WriteWhole(const std::filesystem::path& i_Dir, const std::string& i_
   return problem;
 }
 
-}  // namespace TovrinSDKSlim::ad_video
+}  // namespace TovrinSDKSlim

@@ -53,9 +53,9 @@ void VideoAdPlayer::Start() {
     else if (!answer.Ok())
       problem = "HTTP status " + std::to_string(answer.status);
     std::optional<std::string> bytes;
-    if (problem.empty() && !(bytes = ad_video::DecodeBase64(answer.body))) problem = "the answer is not base64 video";
+    if (problem.empty() && !(bytes = AdVideo::DecodeBase64(answer.body))) problem = "the answer is not base64 video";
     if (problem.empty() && m_Cancel) problem = "cancelled";
-    if (problem.empty()) problem = ad_video::WriteWhole(dir, k_AdName, *bytes);
+    if (problem.empty()) problem = AdVideo::WriteWhole(dir, k_AdName, *bytes);
     m_WorkerError = problem;
     if (problem.empty()) m_WorkerPath = (dir / k_AdName).string();
     m_Done.store(true, std::memory_order_release);

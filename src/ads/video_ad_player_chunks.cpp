@@ -17,13 +17,13 @@ static std::string_view EmbeddedPromoClipBase64() {
 void VideoAdPlayerChunks::Start() {
   // The data may carry a clip of its own; otherwise the program's.
   if (base64video.empty()) base64video = EmbeddedBase64();
-  std::optional<std::string> bytes = ad_video::DecodeBase64(base64video);
+  std::optional<std::string> bytes = AdVideo::DecodeBase64(base64video);
   if (!bytes) {
     engine::Debug::LogWarning("embedded video ad: not base64 video text");
     return;
   }
   const std::string& dir = engine::Application::persistentDataPath();
-  if (std::string problem = ad_video::WriteWhole(dir, k_FileName, *bytes); !problem.empty()) {
+  if (std::string problem = AdVideo::WriteWhole(dir, k_FileName, *bytes); !problem.empty()) {
     engine::Debug::LogWarning("embedded video ad: " + problem);
     return;
   }
@@ -61,7 +61,7 @@ std::string VideoAdPlayerChunks::WriteStringChunks(const std::string& i_Base64Vi
   const size_t size = size_t(i_ChunkSize);
   for (size_t i = 0; i * size < i_Base64Video.size(); ++i) {
     const std::string name = "part_" + std::to_string(i) + ".txt";
-    if (std::string problem = ad_video::WriteWhole(i_Dir, name, std::string_view(i_Base64Video).substr(i * size, size));
+    if (std::string problem = AdVideo::WriteWhole(i_Dir, name, std::string_view(i_Base64Video).substr(i * size, size));
         !problem.empty())
       return problem;
   }

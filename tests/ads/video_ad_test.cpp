@@ -193,7 +193,7 @@ TEST(VideoAdBase64, DecodesStandardTextAndRefusesAnythingElse) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(TovrinSDKSlim::ad_video::DecodeBase64(c.text), c.bytes);
+    EXPECT_EQ(TovrinSDKSlim::AdVideo::DecodeBase64(c.text), c.bytes);
   }
 }
 
