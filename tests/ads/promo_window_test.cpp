@@ -24,16 +24,16 @@
 
 namespace promo_window_test {
 
-// The welcome screen and the level text come from the game's own templates; the window comes after them, as in the
-// game's scene.
+// The welcome screen (with the window in it) and the level text come from the game's own templates.
 constexpr const char* k_Scene = R"({"name": "Root", "children": [
   {"name": "Storage", "components": [{"type": "StorageManager", "DefaultStartlevel": 1}]},
   {"name": "GameManager", "components": [{"type": "GameManager"}]},
   {"name": "UI", "components": [{"type": "RectTransform"}, {"type": "Canvas"},
      {"type": "CanvasScaler", "m_UiScaleMode": "ScaleWithScreenSize", "m_ReferenceResolution": [1080, 1920],
       "m_MatchWidthOrHeight": 0.5}],
-   "children": [{"template": "templates/HUD.json"}, {"template": "templates/Screens.json"},
-                {"template": "templates/CrossPromo.json"}]}]})";
+   "children": [{"template": "templates/HUD.json"}, {"template": "templates/Screens.json"}]}]})";
+
+const std::string k_Window = "Screens/Screen_Welcome/CrossPromo";
 
 class PromoWindowTest : public ::testing::Test {
  protected:
@@ -84,8 +84,8 @@ class PromoWindowTest : public ::testing::Test {
 };
 
 TEST_F(PromoWindowTest, ItSitsOnScreenClearOfTapToStartAndTheLevelText) {
-  ASSERT_TRUE(Object("CrossPromo").activeSelf());
-  const engine::canvas::Rect panel = On("CrossPromo/Panel");
+  ASSERT_TRUE(Object(k_Window).activeSelf());
+  const engine::canvas::Rect panel = On(k_Window + "/Panel");
   EXPECT_GE(panel.x, 0);
   EXPECT_GE(panel.y, 0);
   EXPECT_LE(panel.x + panel.width, 1080);
@@ -98,30 +98,30 @@ TEST_F(PromoWindowTest, ItSitsOnScreenClearOfTapToStartAndTheLevelText) {
 
 // The window promotes one of the shipped games and plays its clip, a file that exists.
 TEST_F(PromoWindowTest, ItPlaysTheClipOfAShippedGame) {
-  auto* promo = Object("CrossPromo").GetComponent<TovrinSDKSlim::CrossPromoVid>();
+  auto* promo = Object(k_Window).GetComponent<TovrinSDKSlim::CrossPromoVid>();
   ASSERT_EQ(promo->m_AdConfigs.size(), 3u);
   TovrinSDKSlim::AdConfiguration* ad = promo->m_CurrentAd.Get();
   ASSERT_NE(ad, nullptr);
   EXPECT_FALSE(ad->AndroidAppID.empty());
-  auto* player = Object("CrossPromo/Panel/Video").GetComponent<engine::video::VideoPlayer>();
+  auto* player = Object(k_Window + "/Panel/Video").GetComponent<engine::video::VideoPlayer>();
   EXPECT_EQ(player->url(), engine::Assets::Resolve(ad->VideoClip).string());
   EXPECT_TRUE(std::filesystem::is_regular_file(player->url()));
   EXPECT_EQ(player->error(), "");
 }
 
 TEST_F(PromoWindowTest, ATapOnTheWindowNeverStartsTheLevelAndOneBesideItDoes) {
-  for (const char* part : {"CrossPromo/Panel", "CrossPromo/Panel/Slogan", "CrossPromo/Panel/Video"}) {
+  for (const std::string& part : {k_Window + "/Panel", k_Window + "/Panel/Slogan", k_Window + "/Panel/Video"}) {
     SCOPED_TRACE(part);
     TapAt(On(part).center());
   }
-  const engine::canvas::Rect panel = On("CrossPromo/Panel");
+  const engine::canvas::Rect panel = On(k_Window + "/Panel");
   TapAt({panel.x + 10, panel.y + 10});  // the panel's own corner, off its clip and buttons
   EXPECT_EQ(starts, 0);
-  EXPECT_TRUE(Object("CrossPromo").activeSelf());
+  EXPECT_TRUE(Object(k_Window).activeSelf());
 
-  const engine::Vector2 close = On("CrossPromo/Panel/Close").center();
+  const engine::Vector2 close = On(k_Window + "/Panel/Close").center();
   TapAt(close);
-  EXPECT_FALSE(Object("CrossPromo").activeSelf());
+  EXPECT_FALSE(Object(k_Window).activeSelf());
   EXPECT_EQ(starts, 0) << "the close button's tap is the window's";
   TapAt(close);
   EXPECT_EQ(starts, 1) << "closed, the window takes no more taps: the welcome screen's own tap starts the level";
