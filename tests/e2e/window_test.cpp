@@ -396,8 +396,8 @@ class WindowTest : public ::testing::Test {
   std::vector<std::string> shotsEvery(const std::string& prefix, double step, double until) {
     std::vector<std::string> args;
     for (int i = 0; step * (i + 1) <= until + 1e-9; ++i) {
-      args.insert(args.end(), {"--screenshot", shot(prefix + std::to_string(i)).string(), "--at",
-                               std::to_string(step * (i + 1))});
+      args.insert(args.end(),
+                  {"--screenshot", shot(prefix + std::to_string(i)).string(), "--at", std::to_string(step * (i + 1))});
     }
     return args;
   }
@@ -554,8 +554,12 @@ std::pair<int, int> stick(double wx, double wz, int reach) {
   return {int(std::lround(wx / n * reach)), int(std::lround(-wz / n * reach))};
 }
 
-double worldX(const json& o) { return coord(o, "world", 0); }
-double worldZ(const json& o) { return coord(o, "world", 2); }
+double worldX(const json& o) {
+  return coord(o, "world", 0);
+}
+double worldZ(const json& o) {
+  return coord(o, "world", 2);
+}
 
 }  // namespace
 
@@ -689,7 +693,8 @@ TEST_F(WindowTest, APlayerWinsALevelAndTakesTheCoinsToTheNextLevel) {
   ASSERT_TRUE(ball && enemyBall);
   EXPECT_GT((*ball)["radius"].get<double>(), (*enemyBall)["radius"].get<double>()) << "the player's crowd was larger";
   double bx = coord(*ball, "screen", 0), by = coord(*ball, "screen", 1), r = (*ball)["screen_radius"];
-  EXPECT_GT(pb.Share(int(bx - r * 0.35), int(by - r * 0.35), int(bx + r * 0.35), int(by + r * 0.35), isPlayerBlue), 0.45)
+  EXPECT_GT(pb.Share(int(bx - r * 0.35), int(by - r * 0.35), int(bx + r * 0.35), int(by + r * 0.35), isPlayerBlue),
+            0.45)
       << "the player's ball at " << (*ball)["screen"];
   // The completed screen's backdrop dims the arena behind its buttons.
   EXPECT_LT(pd.Brightness(0, k_Height / 5, k_Width - 1, k_Height * 4 / 5),
@@ -842,4 +847,66 @@ TEST_F(WindowTest, MusicSwitchedOffInSettingsStaysOffAfterARestart) {
   EXPECT_LT(knobOnShare(off, switchRect(flipped, "Music")), 0.02) << "the tap turned it off, at " << flipped["time"];
   EXPECT_LT(knobOnShare(again, switchRect(second, "Music")), 0.02) << "still off after the restart";
   EXPECT_GT(knobOnShare(again, switchRect(second, "SFX")), 0.2) << "SFX was left on";
+}
+
+// The second launch shows the promotion window on the welcome screen with its clip playing: between two frames a
+// second apart the clip's pixels change. Outside the window only the scene's idle figures sway (a few pixels of
+// their outlines); the interface there stays as it was.
+TEST_F(WindowTest, TheSecondLaunchShowsThePromotionWindowWithItsClipPlaying) {
+  fs::path assets = copyAssets([](json&) {});
+  startGame(assets, {"--screenshot", shot("first").string(), "--at", "0.5"});
+  json first = waitForShot("first");
+  expectExit();
+  ASSERT_FALSE(first.is_null());
+  EXPECT_EQ(findButton(first, "Video"), nullptr) << "the first launch shows no promotion";
+
+  startGame(assets, {"--screenshot", shot("a").string(), "--at", "2", "--screenshot", shot("b").string(), "--at", "3"});
+  json a = waitForShot("a"), b = waitForShot("b");
+  expectExit();
+  ASSERT_FALSE(a.is_null() || b.is_null());
+  keep("a", "promotion_window");
+  const json* video = findButton(b, "Video");
+  ASSERT_NE(video, nullptr) << b["ui"]["buttons"];
+  EXPECT_EQ((*video)["screen"], "Screen_Welcome");
+  EXPECT_TRUE(textShown(b, "Tap To Start"));
+
+  Picture pa = Picture::Load(shot("a")), pb = Picture::Load(shot("b"));
+  ASSERT_EQ(pa.w, k_Width);
+  ASSERT_EQ(pb.w, k_Width);
+  // The window's box: its clip, its buttons and the panel's margin around them.
+  int x0 = k_Width, y0 = k_Height, x1 = 0, y1 = 0;
+  for (const char* part : {"Video", "Play", "Close"}) {
+    const json* button = findButton(b, part);
+    ASSERT_NE(button, nullptr) << part;
+    const json& r = (*button)["rect"];
+    x0 = std::min(x0, int(r[0].get<double>())), y0 = std::min(y0, int(r[1].get<double>()));
+    x1 = std::max(x1, int(r[0].get<double>() + r[2].get<double>())),
+    y1 = std::max(y1, int(r[1].get<double>() + r[3].get<double>()));
+  }
+  x0 -= 20, y0 -= 20, x1 += 20, y1 += 20;
+  const json& v = (*video)["rect"];
+  const json* tapToStart = nullptr;
+  for (const json& t : b["ui"]["texts"])
+    if (t["text"] == "Tap To Start") tapToStart = &t["rect"];
+  ASSERT_NE(tapToStart, nullptr);
+  auto inside = [](const json& r, int x, int y) {
+    return x >= r[0].get<double>() && x < r[0].get<double>() + r[2].get<double>() && y >= r[1].get<double>() &&
+           y < r[1].get<double>() + r[3].get<double>();
+  };
+  int changedInClip = 0, clipPixels = 0, changedOutside = 0, outsidePixels = 0, changedInText = 0;
+  for (int y = 0; y < k_Height; ++y)
+    for (int x = 0; x < k_Width; ++x) {
+      const bool changed = !isNear(pa.At(x, y), pb.At(x, y));
+      if (inside(v, x, y)) {
+        ++clipPixels;
+        changedInClip += changed;
+      } else if (x < x0 || x >= x1 || y < y0 || y >= y1) {
+        ++outsidePixels;
+        changedOutside += changed;
+        if (inside(*tapToStart, x, y)) changedInText += changed;
+      }
+    }
+  EXPECT_GT(changedInClip, clipPixels / 50) << "the clip did not move between " << a["time"] << " and " << b["time"];
+  EXPECT_LT(changedOutside, outsidePixels / 100) << "more changed outside the window than the figures' idle sway";
+  EXPECT_EQ(changedInText, 0) << "\"Tap To Start\" changed";
 }
