@@ -1,5 +1,6 @@
 #include "platform/services/url_opener.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/engine/runtime.h"
@@ -11,10 +12,18 @@ namespace {
 constexpr std::string_view k_MarketPrefix = "market://details?id=";
 constexpr std::string_view k_StoreWebPage = "https://play.google.com/store/apps/details?id=";
 
-bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isHex(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+bool isAlpha(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+bool isHex(char c) {
+  return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+char lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
 
 // The address as it may appear in one log line: control and non-ASCII bytes escaped, long ones cut.
 std::string shown(std::string_view url) {
@@ -32,6 +41,21 @@ std::string shown(std::string_view url) {
   }
   if (url.size() > k_Shown) out += "...";
   return out + "\"";
+}
+
+// A path as an address carries it: everything but unreserved characters and '/' percent-escaped.
+std::string escapedPath(std::string_view path) {
+  std::string out;
+  for (char c : path) {
+    if (isAlpha(c) || isDigit(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+      out += c;
+    } else {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(c));
+      out += hex;
+    }
+  }
+  return out;
 }
 
 UrlResolution refuse(std::string_view url, std::string_view why) {
@@ -106,14 +130,24 @@ const char* restProblem(std::string_view rest) {
 
 }  // namespace
 
-UrlOpener& UrlOpener::Current() { return Runtime::Shared<UrlOpener>(); }
+UrlOpener& UrlOpener::Current() {
+  return Runtime::Shared<UrlOpener>();
+}
 
 void UrlOpener::Install() {
   Application::SetURLOpener([](const std::string& url) { UrlOpener::Current().Open(url); });
 }
 
-UrlResolution UrlOpener::Resolve(std::string_view url, UrlHost host) {
+UrlResolution UrlOpener::Resolve(std::string_view url, UrlHost host, std::string_view dataFolder) {
   if (url.empty()) return refuse(url, "empty address");
+  // Checked before the character rules: a data folder may have spaces in its name, escaped in what opens.
+  constexpr std::string_view k_File = "file://";
+  if (url.size() >= k_File.size() &&
+      std::equal(k_File.begin(), k_File.end(), url.begin(), [](char a, char b) { return a == lower(b); })) {
+    if (dataFolder.empty() || dataFolder[0] != '/' || url.substr(k_File.size()) != dataFolder)
+      return refuse(url, "the file scheme opens only the game's data folder");
+    return {std::string(k_File) + escapedPath(dataFolder), ""};
+  }
   if (url.size() > k_MaxLength) return refuse(url, "longer than " + std::to_string(k_MaxLength) + " characters");
   for (char c : url) {
     const unsigned char u = static_cast<unsigned char>(c);
@@ -151,7 +185,7 @@ UrlResolution UrlOpener::Resolve(std::string_view url, UrlHost host) {
 }
 
 bool UrlOpener::Open(std::string_view url) {
-  const UrlResolution resolved = Resolve(url, UrlHost::Desktop);
+  const UrlResolution resolved = Resolve(url, UrlHost::Desktop, Application::persistentDataPath());
   if (!resolved.allowed()) {
     Debug::LogWarning(resolved.refusal);
     return false;

@@ -1,7 +1,8 @@
 #pragma once
 // The platform's URL opening. The game opens only addresses it builds itself (the store page, the consent screen's
 // terms and privacy links, a promoted game's store page), so the opener lets through exactly those shapes: http and
-// https with a plain host, and market://details?id=PACKAGE. Anything else opens nothing and leaves one warning line.
+// https with a plain host, market://details?id=PACKAGE, and file:// of the game's own data folder (the developer
+// tools' "open the data folder"). Anything else opens nothing and leaves one warning line.
 //
 // On a desktop no store application handles market://, so the store's web page for the same package opens instead.
 // What would open is kept in a short list (headless runs and tests read it); only the application's URL backend
@@ -35,8 +36,9 @@ class UrlOpener {
   // Sends every Application::OpenURL of the current runtime's services through Current().
   static void Install();
 
-  // The rules alone: the address to open for one the game built, or why none.
-  static UrlResolution Resolve(std::string_view i_Url, UrlHost i_Host);
+  // The rules alone: the address to open for one the game built, or why none. A file:// address opens only when it
+  // names `i_DataFolder` (absolute) exactly.
+  static UrlResolution Resolve(std::string_view i_Url, UrlHost i_Host, std::string_view i_DataFolder = {});
 
   // Resolves on this program's host (a desktop), records what would open, and passes it to the application's URL
   // backend when there is one. True when the address was allowed and the backend, if any, opened it.

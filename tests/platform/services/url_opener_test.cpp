@@ -112,7 +112,7 @@ TEST(UrlOpenerRules, ARefusalIsOneLineNamingTheAddress) {
     std::string says;
   } cases[] = {
       {"javascript:alert(1)", "not opening \"javascript:alert(1)\": the javascript scheme is not opened"},
-      {"file:///etc/passwd", "not opening \"file:///etc/passwd\": the file scheme is not opened"},
+      {"file:///etc/passwd", "not opening \"file:///etc/passwd\": the file scheme opens only the game's data folder"},
       {"", "not opening \"\": empty address"},
       {"https://example.com/terms\n<b>", "not opening \"https://example.com/terms\\x0a<b>\": a space, control"},
       {"market://details?id=com.x&hl=de", "not opening \"market://details?id=com.x&hl=de\": the store identifier"},
@@ -180,6 +180,30 @@ TEST_F(UrlOpenerTest, OnlyCheckedAddressesReachTheBackend) {
   EXPECT_FALSE(UrlOpener::Current().Open("file:///etc"));
   EXPECT_EQ(reached.size(), 3u);
   Application::SetURLBackend(nullptr);
+}
+
+// The developer tools open the data folder in the file manager; no other file, and nothing beside or inside it.
+TEST(UrlOpenerRules, TheFileSchemeOpensTheDataFolderOnly) {
+  const std::string folder = "/home/p/.local/share/crowd sumo";
+  const struct {
+    std::string url;
+    std::string opens;
+  } cases[] = {
+      {"file://" + folder, "file:///home/p/.local/share/crowd%20sumo"},
+      {"FILE://" + folder, "file:///home/p/.local/share/crowd%20sumo"},
+      {"file://" + folder + "/", k_Refused},
+      {"file://" + folder + "/../../.ssh", k_Refused},
+      {"file://" + folder + "/prefs.sqlite3", k_Refused},
+      {"file:///home/p/.local/share/crowd", k_Refused},
+      {"file:///etc/passwd", k_Refused},
+      {"file://", k_Refused},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    EXPECT_EQ(UrlOpener::Resolve(c.url, UrlHost::Desktop, folder).address, c.opens);
+  }
+  EXPECT_FALSE(UrlOpener::Resolve("file://", UrlHost::Desktop, "").allowed()) << "no data folder: nothing opens";
+  EXPECT_FALSE(UrlOpener::Resolve("file://relative", UrlHost::Desktop, "relative").allowed());
 }
 
 }  // namespace
