@@ -37,6 +37,29 @@ void GameSettings::AnalyticsEditor::Reflect(engine::Reflector& r) {
   r.Field("OutboxMaxBytes", OutboxMaxBytes, engine::Limit{4096, 1 << 30});
 }
 
+void GameSettings::AdsMediationEditor::Reflect(engine::Reflector& r) {
+  r.Field("MediationNetworks", MediationNetworks);
+  r.Field("MAXSDKKey", MAXSDKKey);
+  r.Field("MAXBannerAdUnitIdAndroid", MAXBannerAdUnitIdAndroid);
+  r.Field("MAXBannerAdUnitIdIOS", MAXBannerAdUnitIdIOS);
+  r.Field("MAXInterstitialAdUnitIdAndroid", MAXInterstitialAdUnitIdAndroid);
+  r.Field("MAXInterstitialAdUnitIdIOS", MAXInterstitialAdUnitIdIOS);
+  r.Field("MAXRewardVideoAdUnitIdAndroid", MAXRewardVideoAdUnitIdAndroid);
+  r.Field("MAXRewardVideoAdUnitIdIOS", MAXRewardVideoAdUnitIdIOS);
+  r.Field("IronSourceAndroidID", IronSourceAndroidID);
+  r.Field("IronSourceAppleID", IronSourceAppleID);
+  r.Field("AdTagAddress", AdTagAddress);
+  if (r.IsReading() && !AdTagAddress.empty() && !AdTagAddress.starts_with("http://") &&
+      !AdTagAddress.starts_with("https://"))
+    r.Fail("AdTagAddress", "expected an http:// or https:// address, or empty, not \"" + AdTagAddress + "\"");
+  r.Field("HouseAdConfigs", HouseAdConfigs);
+  r.Field("HouseBannerImage", HouseBannerImage);
+  r.Field("HouseFillRate", HouseFillRate, engine::Limit{0, 1});
+  r.Field("HouseLoadLatencySeconds", HouseLoadLatencySeconds, engine::Limit{0, 60});
+  r.Field("HouseAdSeconds", HouseAdSeconds, engine::Limit{0.5, 120});
+  r.Field("HouseSkipOffsetSeconds", HouseSkipOffsetSeconds, engine::Limit{-1, 120});
+}
+
 bool GameSettings::RateUsEditor::IsRateUsEnabled() const {
   auto& remote = ManagersBase::Current()->RemoteSettings;
   return remote ? remote->FirebaseRemoteConfig.IsRateUsEnabled.Value() : true;
@@ -58,6 +81,7 @@ void GameSettings::Reflect(engine::Reflector& r) {
   r.Field("RemoteSettings", RemoteSettings);
   r.Field("Analytics", Analytics);
   r.Field("RateUs", RateUs);
+  r.Field("AdsMediation", AdsMediation);
 }
 
 }  // namespace TovrinSDKSlim

@@ -1,10 +1,11 @@
 #pragma once
 // The SDK's project-wide settings (assets/config/GameSettings.json), read through GameSettings::Instance(): the
-// build's identity and store identifiers, the outside services' addresses, the rate-us rules. Only the sections the
-// running game reads are here; ad-network keys join with the mediation work.
+// build's identity and store identifiers, the outside services' addresses, the ads network's keys and ad units, the
+// rate-us rules.
 #include <string>
 #include <vector>
 
+#include "ads/mediation_network.h"
 #include "core/singleton.h"
 #include "platform/engine/reflect.h"
 
@@ -61,6 +62,31 @@ class GameSettings : public SingletonAsset<GameSettings> {
     void Reflect(engine::Reflector& r);
   };
 
+  // The mediation network in use, its key and ad units (the Android values on Android, the iOS ones elsewhere), and
+  // the ad kit's source of ads.
+  struct AdsMediationEditor {
+    eMediationNetworks MediationNetworks = eMediationNetworks::MAX;
+    std::string MAXSDKKey;
+    std::string MAXBannerAdUnitIdAndroid = "[Please Set]";
+    std::string MAXBannerAdUnitIdIOS = "[Please Set]";
+    std::string MAXInterstitialAdUnitIdAndroid = "[Please Set]";
+    std::string MAXInterstitialAdUnitIdIOS = "[Please Set]";
+    std::string MAXRewardVideoAdUnitIdAndroid = "[Please Set]";
+    std::string MAXRewardVideoAdUnitIdIOS = "[Please Set]";
+    std::string IronSourceAndroidID = "None";
+    std::string IronSourceAppleID = "None";
+    // The VAST ad tag the kit asks for each load (http:// or https://). Empty: the kit's house inventory, made of
+    // the promoted games below and the banner image, fills HouseFillRate of the loads after HouseLoadLatencySeconds.
+    std::string AdTagAddress;
+    std::vector<std::string> HouseAdConfigs;  // AdConfiguration assets: each one's clip and store page
+    std::string HouseBannerImage;             // a PNG inside the assets folder; empty: no house banner
+    float HouseFillRate = 1.0f;
+    float HouseLoadLatencySeconds = 0.5f;
+    float HouseAdSeconds = 6.0f;          // a house ad's length (its clip loops or holds to it)
+    float HouseSkipOffsetSeconds = 5.0f;  // when a house interstitial may be closed
+    void Reflect(engine::Reflector& r);
+  };
+
   struct RateUsEditor {
     std::vector<int> RateUsLevels{6, 15, 25};  // the levels on which the popup is offered
     ePopupMode RateUsPopupMode = ePopupMode::LevelComplete;
@@ -78,6 +104,7 @@ class GameSettings : public SingletonAsset<GameSettings> {
   RemoteSettingsEditor RemoteSettings;
   AnalyticsEditor Analytics;
   RateUsEditor RateUs;
+  AdsMediationEditor AdsMediation;
 
   // The asset, or constructor defaults when none ships.
   static const GameSettings& Current();
@@ -88,6 +115,12 @@ class GameSettings : public SingletonAsset<GameSettings> {
 }  // namespace TovrinSDKSlim
 
 namespace engine {
+template <>
+struct EnumNames<TovrinSDKSlim::eMediationNetworks> {
+  static constexpr const char* const k_Names[] = {"None", "ironSource", "MAX", "ZERBANET"};
+  static constexpr const char* const* names = k_Names;
+  static constexpr int count = 4;
+};
 template <>
 struct EnumNames<TovrinSDKSlim::ePopupMode> {
   // Values start at 1; 0 names nothing.

@@ -22,7 +22,7 @@ void ShortcutsManager::TriggerShortcut(std::string_view i_Type) {
   auto& ads = ManagersBase::Current()->Ads;
   if (!ads) return;
   if (i_Type == k_ShowBanner) {
-    ads->ShowBanner(std::string(Constants::k_None));
+    ads->ShowBanner({}, std::string(Constants::k_None));
   } else {
     ads->HideBanner();
   }
