@@ -11,6 +11,7 @@
 
 #include "ads/ad_callbacks.h"
 #include "ads/interstitial_handler.h"
+#include "ads/mediation_network.h"
 #include "core/execution_order_base.h"
 #include "core/singleton.h"
 #include "platform/engine/event.h"
@@ -25,6 +26,7 @@ namespace TovrinSDKSlim {
 
 class AdsInterstitialPreview;
 class IMediationNetwork;
+class FirebaseRemoteConfigBase;
 
 enum class eRewardVideoCallResult {
   Success = 0,
@@ -53,8 +55,13 @@ class AdsManagerBase : public Singleton<QB::Game::Managers::AdsManager> {
   bool ShowInterstitialPreview = true;
   engine::Ref<::TovrinSDKSlim::AdsInterstitialPreview> AdsInterstitialPreview;
 
+  // The scene's "IMediationNetwork": the object carrying the network (a reference names an object or a component
+  // class, not an interface); its first network component is taken. Empty: the network the game settings choose,
+  // looked up among this object's descendants at wake.
+  engine::Ref<engine::GameObject> MediationNetworkObject;
+
   // --- State.
-  IMediationNetwork* MediationNetwork() const { return m_Network; }
+  IMediationNetwork* MediationNetwork() const { return m_NetworkComponent ? m_Network : nullptr; }
   bool IsInit = false;
   ::TovrinSDKSlim::InterstitialHandler InterstitialHandler{this};
 
@@ -73,7 +80,14 @@ class AdsManagerBase : public Singleton<QB::Game::Managers::AdsManager> {
   bool IsInterstitialRemotelyEnabled() const;
   bool IsRewardVideoRemotelyEnabled() const;
   bool IsInterstitialLoaded() const;
-  virtual bool IsRewardVideoLoaded() const;  // TEMPORARY virtual: tests/ui/screens_test.cpp overrides it until reworked
+  bool IsRewardVideoLoaded() const;
+  // The configuration's dummy-ads switch (a release build never has it on).
+  static bool UseDummyAdsOnDevice();
+  // The remote values (the registry's remote settings; their stored values and defaults when there are none).
+  static const FirebaseRemoteConfigBase& RemoteConfig();
+  // The registered type name of the network component the game settings choose ("MAXMediation", ...); empty for
+  // None.
+  static const char* NetworkTypeName(eMediationNetworks i_Network);
 
   // --- Requests.
   void ShowBanner(BannerEvents::BannerShown i_ShownCallback, const std::string& i_PlacementId,
@@ -92,9 +106,9 @@ class AdsManagerBase : public Singleton<QB::Game::Managers::AdsManager> {
                                          RewardVideoEvents::RewardVideoClose i_CloseCallback,
                                          RewardVideoEvents::RewardVideoFail i_FailCallback);
   // The reward buttons' form: one of the two runs when the video closes, by whether the close reported success.
-  virtual eRewardVideoCallResult ShowRewardVideo(
-      std::function<void()> i_CloseWithSuccessCallback,  // TEMPORARY virtual (screens_test)
-      std::function<void()> i_CloseWithFailCallback, const std::string& i_PlacementName);
+  eRewardVideoCallResult ShowRewardVideo(std::function<void()> i_CloseWithSuccessCallback,
+                                         std::function<void()> i_CloseWithFailCallback,
+                                         const std::string& i_PlacementName);
 
   void InitMediation();
   void ShowMediationDebugPanel();
@@ -135,6 +149,8 @@ class AdsManagerBase : public Singleton<QB::Game::Managers::AdsManager> {
   void onInterstitialShown(const std::string& i_Placement);
   void onRewardVideoClosed(const std::string& i_Placement, bool i_IsRVSuccess);
   void onRewardVideoAvailabilityChange(bool i_Value) {}
+  IMediationNetwork* network() const { return MediationNetwork(); }
+  void logError(const char* i_Operation, const char* i_Message) const;
 
   IMediationNetwork* m_Network = nullptr;
   engine::Ref<engine::Component> m_NetworkComponent;  // the component behind m_Network, to know when it is gone
@@ -148,6 +164,8 @@ class AdsManagerBase : public Singleton<QB::Game::Managers::AdsManager> {
   bool m_IsRewardVideoShownOnThisLevel = false;
   bool m_WasDebugKeyPressed = false;
   engine::RoutineHandle m_RemoteConfigTimeout;
+  engine::Routine remoteConfigTimeoutRoutine();
+  engine::Routine delayedStartRoutine();
   engine::Subscriptions m_Subscriptions;
 };
 

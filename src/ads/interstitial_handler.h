@@ -43,6 +43,7 @@ class InterstitialHandler {
   void countedRule(InterstitialType i_Type);
   void timeRule();
   void pendingRule();
+  void showInterstitial();
 
   AdsManagerBase* m_Owner;
   int m_InterstitialLevelFailedCounter = -1;

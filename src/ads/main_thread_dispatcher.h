@@ -1,16 +1,19 @@
 #pragma once
 // Hands work from any thread to the main thread: the network wrappers post the kit's notifications here before any
-// holder event is raised. Enqueue takes a lock and adds; the per-frame Update takes the lock, starts every queued
-// item in order and empties the queue. A delayed item waits that long in real time (the game's time scale does not
-// touch it), counted from the Update that starts it.
+// holder event is raised. Enqueue takes a lock and adds; the per-frame Update takes the lock, takes every queued
+// item in order and empties the queue, then starts them outside the lock (an action may enqueue again; that one
+// runs at the next Update). A delayed item waits that long in real time (the game's time scale does not touch it),
+// counted from the Update that starts it.
 //
-// The ads manager adds one to its own object when there is none. The first to wake becomes the current instance.
+// The ads manager adds one to its own object when there is none. The first to wake becomes the current instance; one
+// that finds the place empty later (the current one was destroyed with its scene) takes it over.
 #include <functional>
 #include <mutex>
 #include <vector>
 
 #include "platform/engine/component.h"
 #include "platform/engine/object.h"
+#include "platform/engine/routine.h"
 
 namespace TovrinSDKSlim {
 
@@ -18,7 +21,8 @@ class MainThreadDispatcher : public engine::Component {
  public:
   using Action = std::function<void()>;
 
-  // The current instance; null when none woke (or it is gone).
+  // The current instance; null when none woke (or it is gone). Any thread. A thread that posts must stop before the
+  // dispatcher it holds is destroyed (the kit's workers end with the kit).
   static MainThreadDispatcher* Instance();
 
   // Any thread.
@@ -27,6 +31,7 @@ class MainThreadDispatcher : public engine::Component {
 
  protected:
   void Awake() override;
+  void OnEnable() override;
   void Update() override;
   void OnDestroy() override;
 
@@ -35,9 +40,15 @@ class MainThreadDispatcher : public engine::Component {
     Action action;
     float delay = 0;
   };
+  void claimIfVacant();
+  static engine::Routine runLater(Action i_Action, float i_DelaySeconds);
+
   std::mutex m_Mutex;
   std::vector<Item> m_Queue;
-  inline static engine::Ref<MainThreadDispatcher> s_Instance;
+  // A raw pointer behind a lock rather than a Ref: worker threads read it, and a Ref's handle is written on the main
+  // thread when its target dies.
+  inline static std::mutex s_InstanceMutex;
+  inline static MainThreadDispatcher* s_Instance = nullptr;
 };
 
 }  // namespace TovrinSDKSlim

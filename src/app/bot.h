@@ -14,7 +14,7 @@
 namespace QB::Game::Characters {
 class CharacterGame;
 class CharacterGiant;
-}
+}  // namespace QB::Game::Characters
 namespace QB::Game::Objects {
 class BallBase;
 }

@@ -71,7 +71,7 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, std::string& erro
   Options o;
   if (argc > 0 && argv[0] && *argv[0]) o.program = argv[0];
   bool headless = false;
-  const char* command = nullptr;  // the tool asked for, as its name reads in messages
+  const char* command = nullptr;             // the tool asked for, as its name reads in messages
   std::set<std::string, std::less<>> given;  // to refuse what the chosen mode would ignore
   std::optional<std::string> sizeArg;
   for (int i = 1; i < argc; ++i) {
@@ -235,8 +235,7 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, std::string& erro
     std::string_view s = *sizeArg;
     size_t x = s.find('x');
     if (x == std::string_view::npos || !parseNumber(s.substr(0, x), o.width) ||
-        !parseNumber(s.substr(x + 1), o.height) || o.width < 64 || o.height < 64 || o.width > 8192 ||
-        o.height > 8192) {
+        !parseNumber(s.substr(x + 1), o.height) || o.width < 64 || o.height < 64 || o.width > 8192 || o.height > 8192) {
       error = "--size takes WIDTHxHEIGHT in points (64 to 8192), not \"" + std::string(s) + "\"";
       return std::nullopt;
     }
@@ -342,7 +341,8 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, std::string& erro
       if (refuse({"--frames", "--levels", "--json"}, "runs with --headless")) return std::nullopt;
       if (!o.botGiven && refuse({"--claim"}, "goes with --bot, or with --headless --levels N")) return std::nullopt;
       break;
-    case Options::Mode::Help: break;
+    case Options::Mode::Help:
+      break;
   }
   std::stable_sort(o.screenshots.begin(), o.screenshots.end(),
                    [](const Options::Screenshot& a, const Options::Screenshot& b) { return a.at < b.at; });

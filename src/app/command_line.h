@@ -10,11 +10,11 @@ namespace app {
 struct Options {
   enum class Mode { Window, Headless, PrefsDump, PrefsClear, EventsDump, Promo, PromoChunks, Help };
   Mode mode = Mode::Window;
-  int frames = 600;         // headless: frames of 1/60 s to run
-  int levels = 0;           // headless: levels to play with the bot (0: run frames instead)
+  int frames = 600;  // headless: frames of 1/60 s to run
+  int levels = 0;    // headless: levels to play with the bot (0: run frames instead)
   std::string bot = "smart";
-  bool botGiven = false;    // window: a bot plays instead of the player
-  bool claim = false;       // the bot takes the rewarded claim on the completed screen when it is enabled
+  bool botGiven = false;  // window: a bot plays instead of the player
+  bool claim = false;     // the bot takes the rewarded claim on the completed screen when it is enabled
   struct Screenshot {
     std::string file;
     double at = -1;  // game seconds since launch
@@ -24,14 +24,14 @@ struct Options {
   bool uiDump = false;                  // headless: print the interface at uiDumpAt game seconds, then quit
   double uiDumpAt = -1;
   bool json = false;
-  std::string dataDir;      // the per-user data folder unless given
+  std::string dataDir;  // the per-user data folder unless given
   bool dataDirGiven = false;
-  std::string assetsDir;    // empty: the game's own assets
+  std::string assetsDir;  // empty: the game's own assets
   uint64_t seed = 1;
-  bool yes = false;         // prefs clear: the player confirmed
-  bool stats = false;       // events dump: counts per service instead of the events
+  bool yes = false;    // prefs clear: the player confirmed
+  bool stats = false;  // events dump: counts per service instead of the events
   struct Promo {
-    std::string out;        // the clip, MP4; promo chunks: the folder of the pieces
+    std::string out;  // the clip, MP4; promo chunks: the folder of the pieces
     double seconds = 6;
     int level = 0;          // 0: the first level
     int chunkSize = 10176;  // promo chunks: characters a piece

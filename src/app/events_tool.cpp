@@ -18,9 +18,12 @@ using engine::services::OutboxState;
 
 const char* stateName(OutboxState i_State) {
   switch (i_State) {
-    case OutboxState::Waiting: return "waiting";
-    case OutboxState::InFlight: return "in flight";
-    case OutboxState::Dead: return "dead";
+    case OutboxState::Waiting:
+      return "waiting";
+    case OutboxState::InFlight:
+      return "in flight";
+    case OutboxState::Dead:
+      return "dead";
   }
   return "waiting";
 }
@@ -37,7 +40,9 @@ Json paramsObject(const std::string& i_Params) {
   return object;
 }
 
-std::string line(const Json& i_Json) { return i_Json.dump(-1, ' ', false, Json::error_handler_t::replace); }
+std::string line(const Json& i_Json) {
+  return i_Json.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
 
 }  // namespace
 
@@ -73,8 +78,10 @@ int DumpEvents(const std::string& dataDir, bool i_Stats) {
     // of call the payload names.
     Json payload = Json::parse(r.payload, nullptr, false);
     if (payload.is_object()) {
-      if (auto it = payload.find("category"); it != payload.end() && it->is_string()) j["kind"] = *it;
-      else if (auto k = payload.find("kind"); k != payload.end() && k->is_string()) j["kind"] = *k;
+      if (auto it = payload.find("category"); it != payload.end() && it->is_string())
+        j["kind"] = *it;
+      else if (auto k = payload.find("kind"); k != payload.end() && k->is_string())
+        j["kind"] = *k;
     }
     j["name"] = r.name;
     j["params"] = paramsObject(r.params);

@@ -54,7 +54,9 @@ const RequiredComponent k_Required[] = {
     {typeid(QB::Game::Managers::PoolManager), {}},
 };
 
-std::string fileOf(const std::string& path) { return engine::Assets::Resolve(path).lexically_normal().string(); }
+std::string fileOf(const std::string& path) {
+  return engine::Assets::Resolve(path).lexically_normal().string();
+}
 
 void loadTuning() {
   for (const RequiredTuning& t : k_Tuning) {

@@ -1,5 +1,6 @@
 #include "app/level_runner.h"
 
+#include <chrono>
 #include <cmath>
 
 #include <nlohmann/json.hpp>
@@ -7,6 +8,7 @@
 #include "app/stop_signal.h"
 #include "app/ui_dump.h"
 
+#include "ads/ads_manager_base.h"
 #include "core/game_manager.h"
 #include "core/managers.h"
 #include "core/storage_manager.h"
@@ -20,6 +22,7 @@ using QB::Game::Characters::CharacterBase;
 using QB::Game::Characters::CharacterGame;
 using QB::Game::Managers::GameManager;
 using QB::Game::Objects::Arena;
+using TovrinSDKSlim::AdsManagerBase;
 using TovrinSDKSlim::GameManagerV1::eGameState;
 using TovrinSDKSlim::GameManagerV1::GameManagerBase;
 
@@ -30,24 +33,33 @@ constexpr double k_ScreenTimeLimit = 60;  // real seconds on the screens between
 }  // namespace
 
 std::string LevelSummary::ToJson() const {
-  nlohmann::ordered_json j = {{"level", level},     {"result", result},   {"seconds", std::round(seconds * 1000) / 1000}, {"battle_seconds", std::round(battleSeconds * 1000) / 1000}, {"coins", coins},
-                      {"crowd", crowd},     {"picked", picked},   {"enemies", enemies},
-                      {"enemy_picked", enemyPicked}, {"vanished", vanished}};
+  nlohmann::ordered_json j = {{"level", level},
+                              {"result", result},
+                              {"seconds", std::round(seconds * 1000) / 1000},
+                              {"battle_seconds", std::round(battleSeconds * 1000) / 1000},
+                              {"coins", coins},
+                              {"crowd", crowd},
+                              {"picked", picked},
+                              {"enemies", enemies},
+                              {"enemy_picked", enemyPicked},
+                              {"vanished", vanished},
+                              {"ads", {{"rewarded", rewardedVideos}, {"interstitials", interstitials}}}};
   return j.dump();
 }
 
 std::string LevelSummary::ToText() const {
   char buf[256];
-  std::snprintf(buf, sizeof buf, "level %d: %s in %.1f s, coins %d, crowd %d, picked %d, %d enemies, vanished %d", level,
-                result.c_str(), seconds, coins, crowd, picked, enemies, vanished);
+  std::snprintf(buf, sizeof buf, "level %d: %s in %.1f s, coins %d, crowd %d, picked %d, %d enemies, vanished %d",
+                level, result.c_str(), seconds, coins, crowd, picked, enemies, vanished);
   return buf;
 }
 
 template <class F>
 bool LevelRunner::tapUntil(F&& i_Done, double i_Seconds) {
-  double until = engine::Time::unscaledTime() + i_Seconds;
+  // Real time: the screens may wait on the ad kit, which loads on real time however fast the frames run.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(i_Seconds);
   while (!i_Done()) {
-    if (StopSignal() || engine::Time::unscaledTime() >= until) return false;
+    if (StopSignal() || std::chrono::steady_clock::now() >= until) return false;
     m_Screens.Act();
     engine::Runtime::Current().RunFrame(k_Frame);
   }
@@ -56,6 +68,12 @@ bool LevelRunner::tapUntil(F&& i_Done, double i_Seconds) {
 
 LevelSummary LevelRunner::playOne() {
   LevelSummary s;
+  // Every ad outcome reaches the global holders, whoever asked for the ad.
+  engine::Subscriptions adsSeen;
+  adsSeen.Add(AdsManagerBase::RewardVideoEventsGlobal.CloseEvent, [&s](const std::string&, bool i_Success) {
+    if (i_Success) ++s.rewardedVideos;
+  });
+  adsSeen.Add(AdsManagerBase::InterstitialEventsGlobal.ShownEvent, [&s](const std::string&) { ++s.interstitials; });
   GameManager* gm = GameManager::Instance();
   auto& storage = QB::Game::Managers::Managers::Instance()->Storage;
   s.level = storage->CurrentLevel();

@@ -14,11 +14,13 @@ namespace app {
 struct LevelSummary {
   int level = 0;
   std::string result;
-  double seconds = 0;  // game time from the start of the level to its end
+  double seconds = 0;        // game time from the start of the level to its end
   double battleSeconds = 0;  // of those, the ball battle's; 0 when the level ended before it
-  int coins = 0;       // the stored total after the level
+  int coins = 0;             // the stored total after the level
   int crowd = 0, picked = 0, enemies = 0, vanished = 0;
   std::vector<int> enemyPicked;
+  int rewardedVideos = 0;  // watched to the reward during the level and its end screens
+  int interstitials = 0;   // shown in that time
   std::string ToJson() const;
   std::string ToText() const;
 };

@@ -121,8 +121,7 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::create_directories(dataDir, ec);
     if (ec) {
-      std::fprintf(stderr, "crowdsumo: cannot create the data folder %s: %s\n", dataDir.c_str(),
-                   ec.message().c_str());
+      std::fprintf(stderr, "crowdsumo: cannot create the data folder %s: %s\n", dataDir.c_str(), ec.message().c_str());
       return k_ExitDataFolder;
     }
   }

@@ -66,7 +66,9 @@ int WritePromoChunks(const Options& o) {
   using TovrinSDKSlim::VideoAdPlayerChunks;
   std::string_view text = VideoAdPlayerChunks::EmbeddedBase64();
   if (text.empty()) {
-    std::fprintf(stderr, "crowdsumo: this program was built without a clip to carry (the build embeds the first clip of assets/promo)\n");
+    std::fprintf(stderr,
+                 "crowdsumo: this program was built without a clip to carry (the build embeds the first clip of "
+                 "assets/promo)\n");
     return 1;
   }
   std::error_code ec;

@@ -1,7 +1,9 @@
 #include "app/screen_tapper.h"
 
 #include <algorithm>
+#include <thread>
 
+#include "ads/ad_layer.h"
 #include "core/game_manager.h"
 #include "core/managers.h"
 #include "platform/canvas/button.h"
@@ -38,6 +40,12 @@ Selectable* onScreen(const char* i_Screen, const char* i_Button) {
   return TovrinSDKSlim::UI::Screens::FindComponentByName<Selectable>(screen->transform(), i_Button);
 }
 
+// An ad on screen is closed as soon as it lets itself be, as a player waits for the cross.
+Selectable* adClose(const TovrinSDKSlim::AdLayer* i_Layer) {
+  if (!i_Layer || !i_Layer->IsShowing() || !i_Layer->IsCloseAvailable()) return nullptr;
+  return i_Layer->m_CloseButton.Get();
+}
+
 Selectable* rateUsLater() {
   auto* managers = QB::Game::Managers::Managers::Existing();
   auto* interaction = managers ? managers->InteractionManager.Get() : nullptr;
@@ -71,16 +79,36 @@ bool tappable(Selectable& i_Button, engine::Vector2& o_At) {
 }  // namespace
 
 Selectable* ScreenTapper::target() const {
+  // The layer lives as long as the scene; looked for again only once a second of game time while there is none,
+  // since a search walks every object.
+  if (!m_AdLayer && engine::Time::unscaledTime() >= m_AdLayerSearchAt) {
+    m_AdLayer = engine::FindObjectOfType<TovrinSDKSlim::AdLayer>();
+    m_AdLayerSearchAt = engine::Time::unscaledTime() + 1;
+  }
+  if (Selectable* close = adClose(m_AdLayer.Get())) return close;
   // A level in play is the bot's; a closing screen's buttons are left alone.
-  if (auto* gm = QB::Game::Managers::GameManager::Instance(); gm && gm->GameState == eGameState::Playing) return nullptr;
+  if (auto* gm = QB::Game::Managers::GameManager::Instance(); gm && gm->GameState == eGameState::Playing)
+    return nullptr;
   if (Selectable* later = rateUsLater()) return later;
-  if (m_Claim)
-    if (Selectable* claim = onScreen("Screen_LevelCompleted", "Claim RV Button"); claim && claim->IsInteractable())
-      return claim;
-  for (auto [screen, button] : {std::pair{"Screen_LevelCompleted", "No Thanks Button"},
-                                std::pair{"Screen_LevelFailedwithRevive", "No Thanks Button"},
-                                std::pair{"Screen_LevelFailed", "Tap To Restart"},
-                                std::pair{"Screen_Welcome", "Tap To Start"}})
+  if (m_Claim) {
+    if (Selectable* claim = onScreen("Screen_LevelCompleted", "Claim RV Button")) {
+      if (claim->IsInteractable()) return claim;
+      const auto now = std::chrono::steady_clock::now();
+      if (m_ClaimSeen.Get() != claim) {
+        m_ClaimSeen = claim;
+        m_ClaimSeenAt = now;
+      }
+      if (std::chrono::duration<double>(now - m_ClaimSeenAt).count() < k_ClaimWaitSeconds) {
+        // Headless frames would spin by the thousand while the kit loads: give the worker the processor.
+        if (engine::Application::isBatchMode()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return nullptr;
+      }
+    }
+  }
+  for (auto [screen, button] :
+       {std::pair{"Screen_LevelCompleted", "No Thanks Button"},
+        std::pair{"Screen_LevelFailedwithRevive", "No Thanks Button"},
+        std::pair{"Screen_LevelFailed", "Tap To Restart"}, std::pair{"Screen_Welcome", "Tap To Start"}})
     if (Selectable* found = onScreen(screen, button)) return found;
   return nullptr;
 }

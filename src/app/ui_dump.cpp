@@ -6,13 +6,13 @@
 #include "platform/canvas/button.h"
 #include "platform/canvas/canvas.h"
 #include "platform/canvas/event_system.h"
+#include "platform/canvas/image.h"
 #include "platform/canvas/rect_transform.h"
 #include "platform/canvas/screen.h"
 #include "platform/canvas/text.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/runtime.h"
 #include "platform/engine/type_registry.h"
-#include "platform/canvas/image.h"
 #include "ui/canvas_fade.h"
 #include "ui/menu_manager_base.h"
 #include "ui/menu_screen_base.h"
@@ -46,7 +46,8 @@ std::string pathOf(const engine::GameObject& go) {
   std::string path = go.name();
   for (const engine::Transform* t = go.transform().parent(); t; t = t->parent()) {
     const engine::GameObject& o = t->gameObject();
-    if (o.GetComponent<TovrinSDKSlim::MenuManagerV1::MenuScreenBase>() || o.GetComponent<engine::canvas::Canvas>()) break;
+    if (o.GetComponent<TovrinSDKSlim::MenuManagerV1::MenuScreenBase>() || o.GetComponent<engine::canvas::Canvas>())
+      break;
     path = o.name() + "/" + path;
   }
   return path;
@@ -83,9 +84,10 @@ ordered_json DumpInterface() {
       // A button may be an invisible touch area ("Tap To Start" covers the screen); a text must be seen.
       bool seen = item.graphic->color().a * item.alpha > 0.001f && rt->rect().width > 0.5f && rt->rect().height > 0.5f;
       if (auto* text = dynamic_cast<engine::canvas::Text*>(item.graphic); seen && text && !text->text().empty())
-        texts.push_back({{"text", text->text()}, {"rect", screenRect(*rt, camera)}, {"screen", screenOf(*item.gameObject)}});
-      if (auto* button = item.gameObject->GetComponent<engine::canvas::Button>(); button && button->enabled() &&
-                                                                                  button->targetGraphic() == item.graphic)
+        texts.push_back(
+            {{"text", text->text()}, {"rect", screenRect(*rt, camera)}, {"screen", screenOf(*item.gameObject)}});
+      if (auto* button = item.gameObject->GetComponent<engine::canvas::Button>();
+          button && button->enabled() && button->targetGraphic() == item.graphic)
         buttons.push_back({{"name", item.gameObject->name()},
                            {"path", pathOf(*item.gameObject)},
                            {"label", labelOf(*item.gameObject)},

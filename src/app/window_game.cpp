@@ -25,11 +25,11 @@
 #include "game/balls/ball_base.h"
 #include "game/balls/ball_player.h"
 #include "game/characters/character_game.h"
+#include "platform/audio/audio_system.h"
 #include "platform/canvas/rect_transform.h"
 #include "platform/canvas/screen.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/random.h"
-#include "platform/audio/audio_system.h"
 #include "platform/render/camera.h"
 #include "platform/render/gl/gl.h"
 #include "platform/render/gl/gl_renderer.h"
@@ -52,9 +52,12 @@ constexpr double k_BotTapWait = 0.6;  // real seconds a button is shown before t
 
 const char* typeName(CharacterBase::eType t) {
   switch (t) {
-    case CharacterBase::eType::Player: return "player";
-    case CharacterBase::eType::Enemy: return "enemy";
-    default: return "other";
+    case CharacterBase::eType::Player:
+      return "player";
+    case CharacterBase::eType::Enemy:
+      return "enemy";
+    default:
+      return "other";
   }
 }
 
@@ -75,8 +78,7 @@ nlohmann::ordered_json describeFrame(const engine::render::gl::FrameStats& stats
   GameManager* gm = GameManager::Instance();
   j["state"] = gm ? int(gm->GameState) : -1;
   j["screen"] = {engine::canvas::Screen::width(), h};
-  if (cam)
-    j["camera"] = {{"position", world(cam->transform().position())}, {"field_of_view", cam->fieldOfView}};
+  if (cam) j["camera"] = {{"position", world(cam->transform().position())}, {"field_of_view", cam->fieldOfView}};
   ordered_json collectors = ordered_json::array();
   for (CharacterGame* c : engine::FindObjectsOfType<CharacterGame>(false)) {
     engine::Vector3 p = c->transform().position();
@@ -93,7 +95,8 @@ nlohmann::ordered_json describeFrame(const engine::render::gl::FrameStats& stats
     engine::Vector3 p = b->transform().position();
     // The ball's silhouette radius on screen: the projected offset of a point one radius to the side.
     engine::Vector3 side = cam ? cam->transform().right() * b->Radius() : engine::Vector3{b->Radius(), 0, 0};
-    engine::Vector3 a = engine::canvas::WorldToScreenPoint(cam, p), e = engine::canvas::WorldToScreenPoint(cam, p + side);
+    engine::Vector3 a = engine::canvas::WorldToScreenPoint(cam, p),
+                    e = engine::canvas::WorldToScreenPoint(cam, p + side);
     balls.push_back({{"type", typeName(b->TypeCharacter())},
                      {"radius", b->Radius()},
                      {"world", world(p)},
@@ -102,12 +105,9 @@ nlohmann::ordered_json describeFrame(const engine::render::gl::FrameStats& stats
   }
   j["balls"] = balls;
   j["ui"] = DumpInterface();
-  j["render"] = {{"draw_calls", stats.drawCalls},
-                 {"mesh_instances", stats.meshInstances},
-                 {"shadows", stats.shadows},
-                 {"particles", stats.particles},
-                 {"ui_quads", stats.uiQuads},
-                 {"build_ms", stats.buildMs},
+  j["render"] = {{"draw_calls", stats.drawCalls}, {"mesh_instances", stats.meshInstances},
+                 {"shadows", stats.shadows},      {"particles", stats.particles},
+                 {"ui_quads", stats.uiQuads},     {"build_ms", stats.buildMs},
                  {"submit_ms", stats.submitMs}};
   return j;
 }
@@ -136,21 +136,40 @@ void rumble(engine::render::gl::Window& window, const engine::services::HapticPl
   using T = engine::services::HapticType;
   if (!play.alsoRumble) return;
   switch (play.type) {
-    case T::Selection: window.Rumble(0.2f, 25); break;
-    case T::LightImpact: window.Rumble(0.3f, 40); break;
-    case T::SoftImpact: window.Rumble(0.35f, 60); break;
-    case T::MediumImpact: window.Rumble(0.55f, 60); break;
-    case T::RigidImpact: window.Rumble(0.7f, 40); break;
-    case T::HeavyImpact: window.Rumble(0.9f, 90); break;
-    case T::Success: window.Rumble(0.5f, 80); break;
-    case T::Warning: window.Rumble(0.6f, 100); break;
-    case T::Failure: window.Rumble(0.8f, 150); break;
-    case T::None: break;
+    case T::Selection:
+      window.Rumble(0.2f, 25);
+      break;
+    case T::LightImpact:
+      window.Rumble(0.3f, 40);
+      break;
+    case T::SoftImpact:
+      window.Rumble(0.35f, 60);
+      break;
+    case T::MediumImpact:
+      window.Rumble(0.55f, 60);
+      break;
+    case T::RigidImpact:
+      window.Rumble(0.7f, 40);
+      break;
+    case T::HeavyImpact:
+      window.Rumble(0.9f, 90);
+      break;
+    case T::Success:
+      window.Rumble(0.5f, 80);
+      break;
+    case T::Warning:
+      window.Rumble(0.6f, 100);
+      break;
+    case T::Failure:
+      window.Rumble(0.8f, 150);
+      break;
+    case T::None:
+      break;
   }
 }
 
-bool saveShot(engine::render::gl::Window& window, const engine::render::gl::FrameStats& stats,
-              const std::string& file, double launchMs) {
+bool saveShot(engine::render::gl::Window& window, const engine::render::gl::FrameStats& stats, const std::string& file,
+              double launchMs) {
   std::string error;
   if (!window.SaveScreenshot(file, error)) {
     std::fprintf(stderr, "crowdsumo: %s\n", error.c_str());
@@ -256,7 +275,8 @@ int RunWindow(const Options& o, FrameCapture* capture) {
     window->Swap();
     if (capture) continue;  // as fast as it draws: the clip's time is the game's, not the clock's
     // Without a display that waits for its refresh (virtual displays, vsync off) the loop keeps to 60 frames a second.
-    auto target = frameStart + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(k_FrameSeconds));
+    auto target =
+        frameStart + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(k_FrameSeconds));
     if (Clock::now() < target) std::this_thread::sleep_until(target);
   }
   runtime.RemoveSystem(renderer.get());

@@ -39,6 +39,7 @@ class GameConfig : public TovrinSDKSlim::GameConfigBase {
   const TovrinSDKSlim::InputVariablesEditorBase& InputBase() const override { return Input; }
   const TovrinSDKSlim::HUDVariablesEditorBase& HUDBase() const override { return HUD; }
   const TovrinSDKSlim::FadeData& FadeBase() const override { return Fade; }
+  const TovrinSDKSlim::MenuVariablesEditorBase& MenusBase() const override { return Menus; }
 
   void Reflect(engine::Reflector& r) override;
 };

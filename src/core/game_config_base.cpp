@@ -19,6 +19,11 @@ class DefaultGameConfig final : public GameConfigBase {
 };
 }  // namespace
 
+const MenuVariablesEditorBase& GameConfigBase::MenusBase() const {
+  static const MenuVariablesEditorBase s_Defaults;
+  return s_Defaults;
+}
+
 GameConfigBase& GameConfigBase::CurrentBase() {
   if (s_CurrentSource) return s_CurrentSource();
   static DefaultGameConfig s_Defaults;

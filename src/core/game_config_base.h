@@ -9,6 +9,7 @@
 #include "core/fade_data.h"
 #include "core/hud_variables_editor_base.h"
 #include "core/input_variables_editor_base.h"
+#include "core/menu_variables_editor_base.h"
 #include "core/singleton.h"
 
 namespace QB::Game::Data {
@@ -40,6 +41,9 @@ class GameConfigBase : public SingletonAsset<QB::Game::Data::GameConfig> {
   virtual const InputVariablesEditorBase& InputBase() const = 0;
   virtual const HUDVariablesEditorBase& HUDBase() const = 0;
   virtual const FadeData& FadeBase() const = 0;
+  // The screens' tuning (the consent screen's switch, read by the ad network wrapper); the SDK's defaults unless the
+  // game gives its own.
+  virtual const MenuVariablesEditorBase& MenusBase() const;
 
   // The game's configuration (its Current(): the asset, else its defaults), else the SDK's defaults when no game
   // class has registered one.

@@ -563,7 +563,9 @@ double worldZ(const json& o) {
 
 }  // namespace
 
-TEST_F(WindowTest, APlayerWinsALevelAndTakesTheCoinsToTheNextLevel) {
+// The claim takes the tripled reward through a rewarded video from the ad kit's house inventory, watched to its end
+// on the drawn ad layer and closed with its cross.
+TEST_F(WindowTest, APlayerWinsALevelClaimsTheTripledCoinsWithAVideoAndTakesThemToTheNextLevel) {
   // One enemy that barely walks (its crowd, and so its ball, stays small), no giant, a short crowd phase and short
   // waits on the completed screen.
   fs::path assets = copyAssets([](json& c) {
@@ -579,9 +581,9 @@ TEST_F(WindowTest, APlayerWinsALevelAndTakesTheCoinsToTheNextLevel) {
   ASSERT_NO_FATAL_FAILURE(startGame(assets, shotsEvery("f", 0.25, 45)));
   const int hx = k_Width / 2, hy = k_Height / 2;  // where the finger goes down and the stick's middle stays
   std::string window;
-  enum class Phase { Welcome, Crowd, Battle, Completed, Coins, Done } phase = Phase::Welcome;
-  json welcome, crowd, battle, completed, next;
-  double pressedAt = -1, startedAt = -1, battleAt = -1, welcomeAt = -1;
+  enum class Phase { Welcome, Crowd, Battle, Completed, Ad, Coins, Done } phase = Phase::Welcome;
+  json welcome, crowd, battle, completed, ad, closable, next;
+  double pressedAt = -1, startedAt = -1, battleAt = -1, welcomeAt = -1, adAt = -1;
   bool keyW = false;
   json lastBall;
   auto steer = [&](std::pair<int, int> d) { moveTo(window, hx + d.first, hy + d.second); };
@@ -651,16 +653,30 @@ TEST_F(WindowTest, APlayerWinsALevelAndTakesTheCoinsToTheNextLevel) {
         steer(stick(wx - vx, wz - vz, 100));
       }
     }
-    if (phase == Phase::Completed && screenOpen(s, "Screen_LevelCompleted") && fullyShown(findButton(s, "No Thanks"))) {
+    const json* claimButton = findButton(s, "Claim RV Button");
+    if (phase == Phase::Completed && screenOpen(s, "Screen_LevelCompleted") && fullyShown(claimButton)) {
       completed = s;
       keep(name, "4_completed");
-      click(window, (*findButton(s, "No Thanks"))["rect"]);
-      phase = Phase::Coins;
+      click(window, (*claimButton)["rect"]);
+      phase = Phase::Ad;
+      adAt = time;
+    } else if (phase == Phase::Ad) {
+      const json* cross = findButton(s, "Close");
+      if (ad.is_null() && findButton(s, "Video") && time > adAt + 2) {
+        ad = s;
+        keep(name, "5_ad");
+      }
+      if (cross && fullyShown(cross)) {
+        closable = s;
+        click(window, (*cross)["rect"]);
+        phase = Phase::Coins;
+      }
+      ASSERT_LT(time, adAt + 20) << "no closable ad after the claim: " << s["ui"]["buttons"];
     } else if (phase == Phase::Coins && state == k_Idle && screenOpen(s, "Screen_Welcome")) {
       if (welcomeAt < 0) welcomeAt = time;
       if (time >= welcomeAt + 1) {  // the fade from black is over
         next = s;
-        keep(name, "5_next_welcome");
+        keep(name, "6_next_welcome");
         phase = Phase::Done;
       }
     }
@@ -674,18 +690,25 @@ TEST_F(WindowTest, APlayerWinsALevelAndTakesTheCoinsToTheNextLevel) {
   EXPECT_TRUE(textShown(welcome, "Level 1"));
   EXPECT_TRUE(textShown(welcome, "0"));
   EXPECT_TRUE(textShown(completed, "90")) << completed["ui"]["texts"];
-  const json* claim = findButton(completed, "Claim RV Button");
-  ASSERT_TRUE(claim) << completed["ui"]["buttons"];
-  EXPECT_EQ((*claim)["interactable"], false) << "no ad can be shown, so nothing can be claimed";
+  ASSERT_FALSE(ad.is_null()) << "the video never showed";
+  EXPECT_GE(closable["time"].get<double>() - adAt, 5.5) << "a rewarded video closes only at its end (6 s)";
   EXPECT_TRUE(screenOpen(next, "Screen_Welcome"));
   EXPECT_TRUE(textShown(next, "Level 2")) << next["ui"]["texts"];
-  EXPECT_TRUE(textShown(next, "90")) << "the HUD counter, after the coins landed: " << next["ui"]["texts"];
-  EXPECT_EQ(prefs()["CoinsAmount"], 90);
+  EXPECT_TRUE(textShown(next, "270")) << "the HUD counter, after the coins landed: " << next["ui"]["texts"];
+  EXPECT_EQ(prefs()["CoinsAmount"], 270);
+  EXPECT_EQ(prefs()["TotalVideosWatched"], 1);
 
   auto picture = [&](const char* as) { return Picture::Load(keptDir() / (std::string(as) + ".png")); };
   Picture pw = picture("1_welcome"), pc = picture("2_crowd"), pb = picture("3_battle"), pd = picture("4_completed"),
-          pn = picture("5_next_welcome");
-  for (const Picture* p : {&pw, &pc, &pb, &pd, &pn}) ASSERT_EQ(p->w, k_Width);
+          pa = picture("5_ad"), pn = picture("6_next_welcome");
+  for (const Picture* p : {&pw, &pc, &pb, &pd, &pa, &pn}) ASSERT_EQ(p->w, k_Width);
+  // The video fills the layer's column with a level of the promoted game (its arena's warm ground), nothing of the
+  // completed screen around it.
+  const json& video = (*findButton(ad, "Video"))["rect"];
+  const int vx = int(video[0].get<double>()), vy = int(video[1].get<double>());
+  const int vw = int(video[2].get<double>()), vh = int(video[3].get<double>());
+  EXPECT_GT(pa.Share(vx, vy, vx + vw - 1, vy + vh - 1, isWarm), 0.2) << "the clip at " << video;
+  EXPECT_LT(pa.Brightness(0, 0, k_Width - 1, vy - 1), 60) << "the bar above the clip is the layer's black";
   EXPECT_GT(pw.GroundShare(), 0.5) << "the welcome screen shows the arena";
   EXPECT_GT(pn.GroundShare(), 0.5) << "the next level's welcome screen shows the arena";
   EXPECT_GT(playerBlueShare(pc, *findCollector(crowd, "player")), 0.4);

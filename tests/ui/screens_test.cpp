@@ -1,5 +1,5 @@
-// The game screens from the game's own Screens template, with the real game manager, storage, sound manager, HUD and
-// coin pool, driven by pointer events on a 1080x1920 canvas: start, reward and advance, revive and its decline,
+// The game screens from the game's own Screens template, with the real game manager, storage, sound manager, HUD,
+// coin pool and ads manager (on the tests' own network), driven by pointer events on a 1080x1920 canvas: start, reward and advance, revive and its decline,
 // restart, the settings switches, the gameplay tips and the consent screen.
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "../ads/test_network.h"
 #include "ads/ads_manager.h"
 #include "core/game_config.h"
 #include "core/game_manager.h"
@@ -53,6 +54,7 @@ using QB::Game::UI::Screen_GDPR;
 using QB::Game::UI::Screen_LevelCompleted;
 using QB::Game::UI::Screen_LevelFailed;
 using QB::Game::UI::Screen_LevelFailedwithRevive;
+using ads_test::TestNetwork;
 using TovrinSDKSlim::AdsManagerBase;
 using TovrinSDKSlim::eRewardVideoCallResult;
 using TovrinSDKSlim::GameManagerV1::eGameState;
@@ -65,28 +67,13 @@ constexpr float k_Frame = 1.f / 60;
 const std::string W = "Screen_Welcome", G = "Screen_Gameplay", C = "Screen_LevelCompleted",
                   R = "Screen_LevelFailedwithRevive", F = "Screen_LevelFailed";
 
-// An ad network as the screens see it: a video can be made available, and a shown one closes when the test says.
-class VideoAds : public QB::Game::Managers::AdsManager {
- public:
-  bool loaded = false;
-  std::function<void()> onSuccess, onFail;
-  void SetLoaded(bool i_Loaded) {
-    loaded = i_Loaded;
-    OnRewardVideoAvailabilityChange.Raise(i_Loaded);
-  }
-  bool IsRewardVideoLoaded() const override { return loaded; }
-  eRewardVideoCallResult ShowRewardVideo(std::function<void()> i_Success, std::function<void()> i_Fail,
-                                         const std::string&) override {
-    if (!loaded) return eRewardVideoCallResult::RewardVideoIsNotAvailable;
-    onSuccess = std::move(i_Success), onFail = std::move(i_Fail);
-    return eRewardVideoCallResult::Success;
-  }
-  void Close(bool i_Watched) {
-    auto done = i_Watched ? onSuccess : onFail;
-    onSuccess = onFail = nullptr;
-    if (done) done();
-  }
-};
+// The real ads manager on a network of the tests' own: a video becomes available when the test says (the manager's
+// poll tells the buttons within its 2 s), and a shown one ends when the test says.
+TestNetwork& Network() {
+  auto* ads = QB::Game::Managers::Managers::Instance()->Ads.Get();
+  return *ads->GetComponentInChildren<TestNetwork>(true);
+}
+void CloseVideo(bool i_Watched) { Network().PlayRewardVideo(i_Watched); }
 
 class TestCharacter : public CharacterBase {
  public:
@@ -102,7 +89,9 @@ constexpr const char* k_Scene = R"({ "name": "Scene", "children": [
       { "name": "SplashScreen", "components": [ { "type": "SplashScreenManager" } ] },
       { "name": "Storage", "components": [ { "type": "StorageManager", "DefaultStartlevel": 1 } ] },
       { "name": "Analytics", "components": [ { "type": "AnalyticsManager" } ] },
-      { "name": "Ads", "components": [ { "type": "VideoAds" } ] },
+      { "name": "Ads", "components": [ { "type": "AdsManager", "RemoteConfigTimeoutSeconds": 0,
+          "IMediationNetwork": "Network" } ],
+        "children": [ { "name": "Network", "components": [ { "type": "TestNetwork" } ] } ] },
       { "name": "RemoteSettings", "components": [ { "type": "RemoteSettingsManager" } ] },
       { "name": "GameManager", "components": [ { "type": "GameManager" } ] },
       { "name": "HapticManager", "components": [ { "type": "HapticManager" } ] },
@@ -236,14 +225,15 @@ TEST_F(ScreensTest, CompletedScreenCreditsTheRewardThenAdvancesTheLevelAndResets
       Frames(Menus().TimeToShowNoThanks + 0.1f);
       Tap("Screen_LevelCompleted/No Thanks Button");
     } else {
-      auto& ads = *dynamic_cast<VideoAds*>(QB::Game::Managers::Managers::Instance()->Ads.Get());
-      ads.SetLoaded(true);
+      ASSERT_TRUE(AdsManagerBase::Existing()->IsInit) << "the network started on the timeout";
+      Network().RewardVideoAvailable = true;
+      Frames(AdsManagerBase::k_RVAvailbilityCounterCheckerTimer + 0.1f);
       ASSERT_TRUE(claim.interactable()) << "a video became available";
       Tap("Screen_LevelCompleted/Claim RV Button");
       EXPECT_FALSE(noThanks.interactable()) << "nothing else while the video plays";
       Frames(1);
       EXPECT_EQ(Storage().CoinsAmount(), 10) << "nothing before the video closes";
-      ads.Close(true);
+      CloseVideo(true);
     }
     EXPECT_FALSE(noThanks.interactable()) << "nothing more can be taken while the coins fly";
     int landedFrame = -1;
@@ -529,4 +519,4 @@ TEST_F(ScreensTest, ConsentScreenFadesInShowsTheConfiguredTextsAndStoresTheAccep
 
 }  // namespace screens_test
 
-ENGINE_REGISTER_COMPONENT(screens_test::VideoAds);
+ENGINE_REGISTER_COMPONENT(ads_test::TestNetwork);

@@ -8,10 +8,16 @@
 // that never block anything. Banners come from a NonLinear creative's StaticResource image. With no ad tag address it
 // serves its house inventory (AdKitSettings::house) with a fill rate and a load latency.
 //
+// Each request carries ad_unit, placement (a banner's set placement; for a full-screen ad the one it was last shown
+// with, empty before), consent (1/0) and format (banner, interstitial, rewarded). Media files are named in the cache
+// folder by a digest of their address and removed once their ad is spent; the kit's own files left there by an
+// earlier run are removed at Initialize.
+//
 // Threads: loads, downloads and tracking run on the kit's own worker threads. Notifications are raised on a worker
-// thread, except the three a wrapper relies on getting on the main thread (banner load failed, interstitial loaded,
-// interstitial display failed), which wait for the next Update(); the wrapper calls Update() once a frame on the main
-// thread. Every operation is called on the main thread. Readiness (Is*Ready) is safe to ask from any thread.
+// thread (one thread, in the order they happened), except the three a wrapper relies on getting on the main thread
+// (banner load failed, interstitial loaded, interstitial display failed), which wait for the next Update(); the
+// wrapper calls Update() once a frame on the main thread. Operations are called on the main thread, except the loads
+// and readiness, which are safe from any thread (a wrapper reloads from its notification handlers).
 //
 // Showing a full-screen ad hands it to the AdPresenter the game installed (its drawn ad layer); the presenter reports
 // the playback back through AdPlayback, on the main thread, and the kit turns that into tracking requests and
@@ -62,7 +68,7 @@ struct AdKitSettings {
   std::string cacheDir;  // where media files are downloaded (the data folder's ad cache); made when missing
   std::vector<HouseAd> house;
   double houseFillRate = 1.0;            // share of house loads that fill; the rest fail with k_ErrorNoFill
-  double houseLoadLatencySeconds = 0.5;  // a house load completes after this long (real time)
+  double houseLoadLatencySeconds = 0.5;  // a house load completes after this long of the frames' unscaled time
   double requestTimeoutSeconds = 8;      // one ad server exchange
   double mediaTimeoutSeconds = 30;       // one media download
   double trackingTimeoutSeconds = 3;     // one tracking request
@@ -95,7 +101,8 @@ struct AdBanner {
 // screen; Progress as the ad's clock moves (the kit fires firstQuartile, midpoint, thirdQuartile from it); Complete
 // when the clock reaches the duration; Clicked on a tap of the video (the presenter opens the click-through itself);
 // Skipped when closed before the end; Closed when the layer is gone (after Complete or Skipped); Failed when the media
-// cannot play (then no Closed follows).
+// cannot play (then no Closed follows, and the ad is dropped so the next load fetches another). Each report counts
+// once; nothing counts after Closed or Failed.
 class AdPlayback {
  public:
   virtual ~AdPlayback() = default;
@@ -113,7 +120,7 @@ class AdPresenter {
  public:
   virtual ~AdPresenter() = default;
   // Plays a full-screen ad; false when it cannot now (one is already showing). `i_Playback` lives until Closed or
-  // Failed has been reported.
+  // Failed has been reported, and never past the kit: a presenter that outlives the kit must not report to it.
   virtual bool Present(const AdCreative& i_Ad, AdPlayback& i_Playback) = 0;
   // Shows, hides or removes the banner at the bottom centre of the screen.
   virtual void ShowBanner(const AdBanner& i_Banner) = 0;
@@ -170,7 +177,9 @@ class AdKit {
 
   // --- The kit's own operations.
   void SetSdkKey(const std::string& i_Key);
-  // Starts the kit with these settings; OnSdkInitialized follows (worker thread) with the consent dialog's state.
+  // Starts the kit with these settings; OnSdkInitialized follows (worker thread) with the consent dialog's state:
+  // DoesNotApply for the house inventory, Applies with an ad server (it receives the player's requests). A second
+  // call is ignored.
   void Initialize(const AdKitSettings& i_Settings);
   bool IsInitialized() const;
   // Sent with every ad request from now on (the "consent" query parameter, 1 or 0).
@@ -180,7 +189,9 @@ class AdKit {
   void ShowMediationDebugger();
 
   // --- Banners, per ad unit.
-  void CreateBanner(const std::string& i_AdUnit);  // at the bottom centre; starts loading it
+  // At the bottom centre; the load starts at ShowBanner or the next Update, so the placement set meanwhile goes with
+  // it. A banner whose load failed loads again at its next ShowBanner.
+  void CreateBanner(const std::string& i_AdUnit);
   void SetBannerPlacement(const std::string& i_AdUnit, const std::string& i_Placement);
   void SetBannerBackgroundColor(const std::string& i_AdUnit, const float i_Rgba[4]);
   void ShowBanner(const std::string& i_AdUnit);  // shown once loaded
@@ -197,9 +208,11 @@ class AdKit {
 
   // --- The game's side.
   void SetPresenter(AdPresenter* i_Presenter);  // nullptr removes it
-  // Delivers the main-thread notifications queued since the last call. Call once a frame on the main thread.
+  // Delivers the main-thread notifications queued since the last call and completes the house loads whose latency
+  // has passed on the kit's clock (the frames' unscaled time). Call once a frame on the main thread.
   void Update();
-  // Waits (up to i_Seconds of real time) until no load, download or tracking request is in flight: tests and quit.
+  // Waits (up to i_Seconds of real time) until no load, download or tracking request is in flight on a worker (a
+  // house load waiting out its latency is not: Update brings it): tests and quit.
   bool WaitIdle(double i_Seconds);
 
   // --- Notifications (each with its ad unit).
