@@ -21,8 +21,11 @@ Canvas* drivingCanvas(const RectTransform& rt) {
 }
 
 // Lays out the RectTransforms below t. A child without one passes an empty parent rectangle on to its children.
+// Inactive children are left out: each lays itself out when it is enabled again (OnEnable), and hidden screens and
+// panels are most of a canvas.
 void layoutBelow(Transform& t, const Rect& own) {
   for (Transform* child : t.children()) {
+    if (!child->gameObject().activeSelf()) continue;
     if (RectTransform* rt = child->gameObject().GetComponent<RectTransform>()) {
       rt->Internal_Layout(own);
     } else {
