@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/engine/game_object.h"
+#include "platform/engine/runtime.h"
 
 namespace TovrinSDKSlim {
 
@@ -49,17 +50,21 @@ void MainThreadDispatcher::Update() {
     std::lock_guard lock(m_Mutex);
     batch.swap(m_Queue);
   }
+  const double now = engine::Time::unscaledTime();
+  // Delayed items due by now run first, in the order they became due; the new ones wait from this Update on.
+  std::vector<Action> due;
+  std::erase_if(m_Delayed, [&](Delayed& d) {
+    if (d.due > now) return false;
+    due.push_back(std::move(d.action));
+    return true;
+  });
+  for (Action& a : due) a();
   for (Item& item : batch) {
     if (item.delay > 0)
-      StartCoroutine(runLater(std::move(item.action), item.delay));
+      m_Delayed.push_back({std::move(item.action), now + item.delay});
     else
       item.action();
   }
-}
-
-engine::Routine MainThreadDispatcher::runLater(Action i_Action, float i_DelaySeconds) {
-  co_await engine::WaitForSecondsRealtime(i_DelaySeconds);
-  i_Action();
 }
 
 void MainThreadDispatcher::OnDestroy() {

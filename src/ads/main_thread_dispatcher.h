@@ -13,7 +13,6 @@
 
 #include "platform/engine/component.h"
 #include "platform/engine/object.h"
-#include "platform/engine/routine.h"
 
 namespace TovrinSDKSlim {
 
@@ -40,11 +39,15 @@ class MainThreadDispatcher : public engine::Component {
     Action action;
     float delay = 0;
   };
+  struct Delayed {
+    Action action;
+    double due = 0;  // on the unscaled clock
+  };
   void claimIfVacant();
-  static engine::Routine runLater(Action i_Action, float i_DelaySeconds);
 
   std::mutex m_Mutex;
   std::vector<Item> m_Queue;
+  std::vector<Delayed> m_Delayed;  // main thread only
   // A raw pointer behind a lock rather than a Ref: worker threads read it, and a Ref's handle is written on the main
   // thread when its target dies.
   inline static std::mutex s_InstanceMutex;

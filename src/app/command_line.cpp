@@ -50,6 +50,9 @@ const char* Usage() {
          "                                           (window) the smart bot plays level N (default 1) in a fresh\n"
          "                                           data folder and the frames drawn become an MP4 clip at 30\n"
          "                                           frames a second (size in even pixels); quits when done\n"
+         "  crowdsumo promo banner --from CLIP.mp4 --out FILE.png\n"
+         "                                           the middle band of the clip's middle frame, scaled to a 640x100\n"
+         "                                           PNG: the house banner\n"
          "  crowdsumo promo chunks [--size 10176] --out DIR\n"
          "                                           cut the clip the program carries, as base64 text, into pieces\n"
          "                                           of that many characters: DIR/part_0.txt, part_1.txt, ...\n"
@@ -175,6 +178,14 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, std::string& erro
         return std::nullopt;
       }
       o.promo.out = std::string(*v);
+    } else if (a == "--from") {
+      auto v = value(a);
+      if (!v) return std::nullopt;
+      if (v->empty()) {
+        error = "--from needs a clip";
+        return std::nullopt;
+      }
+      o.promo.from = std::string(*v);
     } else if (a == "--seconds") {
       auto v = value(a);
       if (!v) return std::nullopt;
@@ -196,6 +207,10 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, std::string& erro
       if (i + 1 < argc && std::string_view(argv[i + 1]) == "chunks") {
         command = "promo chunks";
         o.mode = Options::Mode::PromoChunks;
+        ++i;
+      } else if (i + 1 < argc && std::string_view(argv[i + 1]) == "banner") {
+        command = "promo banner";
+        o.mode = Options::Mode::PromoBanner;
         ++i;
       } else {
         command = "promo";
@@ -299,6 +314,17 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, std::string& erro
         return std::nullopt;
       }
       break;
+    case Options::Mode::PromoBanner:
+      for (const std::string& n : given)
+        if (n != "promo" && n != "--from" && n != "--out") {
+          error = "promo banner takes only --from and --out, not " + n;
+          return std::nullopt;
+        }
+      if (o.promo.from.empty() || o.promo.out.empty()) {
+        error = "promo banner needs --from CLIP.mp4 and --out FILE.png";
+        return std::nullopt;
+      }
+      break;
     case Options::Mode::Promo:
       for (const std::string& n : given)
         if (n != "promo" && n != "--out" && n != "--seconds" && n != "--size" && n != "--seed" && n != "--level" &&
@@ -321,7 +347,7 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, std::string& erro
       o.botGiven = true;
       break;
     case Options::Mode::Headless:
-      if (refuse({"--out", "--seconds", "--level"}, "goes with promo")) return std::nullopt;
+      if (refuse({"--out", "--seconds", "--level", "--from"}, "goes with promo")) return std::nullopt;
       if (refuse({"--yes"}, "goes with prefs clear") || refuse({"--stats"}, "goes with events dump"))
         return std::nullopt;
       if (refuse({"--size", "--screenshot"}, "is for the window, not --headless")) return std::nullopt;
@@ -335,7 +361,7 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, std::string& erro
       }
       break;
     case Options::Mode::Window:
-      if (refuse({"--out", "--seconds", "--level"}, "goes with promo")) return std::nullopt;
+      if (refuse({"--out", "--seconds", "--level", "--from"}, "goes with promo")) return std::nullopt;
       if (refuse({"--yes"}, "goes with prefs clear") || refuse({"--stats"}, "goes with events dump"))
         return std::nullopt;
       if (refuse({"--frames", "--levels", "--json"}, "runs with --headless")) return std::nullopt;

@@ -8,7 +8,7 @@
 namespace app {
 
 struct Options {
-  enum class Mode { Window, Headless, PrefsDump, PrefsClear, EventsDump, Promo, PromoChunks, Help };
+  enum class Mode { Window, Headless, PrefsDump, PrefsClear, EventsDump, Promo, PromoChunks, PromoBanner, Help };
   Mode mode = Mode::Window;
   int frames = 600;  // headless: frames of 1/60 s to run
   int levels = 0;    // headless: levels to play with the bot (0: run frames instead)
@@ -31,7 +31,8 @@ struct Options {
   bool yes = false;    // prefs clear: the player confirmed
   bool stats = false;  // events dump: counts per service instead of the events
   struct Promo {
-    std::string out;  // the clip, MP4; promo chunks: the folder of the pieces
+    std::string out;   // the clip, MP4; promo chunks: the folder of the pieces; promo banner: the PNG
+    std::string from;  // promo banner: the clip a frame is taken from
     double seconds = 6;
     int level = 0;          // 0: the first level
     int chunkSize = 10176;  // promo chunks: characters a piece

@@ -100,6 +100,7 @@ int main(int argc, char** argv) {
   if (o.mode == app::Options::Mode::PrefsClear) return app::ClearPrefs(o.dataDir, o.yes);
   if (o.mode == app::Options::Mode::EventsDump) return app::DumpEvents(o.dataDir, o.stats);
   if (o.mode == app::Options::Mode::PromoChunks) return app::WritePromoChunks(o);
+  if (o.mode == app::Options::Mode::PromoBanner) return app::MakePromoBanner(o);
   const bool headless = o.mode == app::Options::Mode::Headless;
   const bool promo = o.mode == app::Options::Mode::Promo;
   if (!headless)

@@ -589,8 +589,13 @@ TEST_F(MaxTest, KitSettingsComeFromTheGameSettings) {
   const engine::services::AdKitSettings settings = MAXMediation::KitSettings(ads);
   EXPECT_EQ(settings.adTagUrl, ads.AdTagAddress);
   EXPECT_EQ(fs::path(settings.cacheDir), scene.dir.path / "data" / "ad_cache");
-  ASSERT_EQ(settings.house.size(), 3u) << "the configuration that cannot be read is left out, the others kept";
-  for (const auto& ad : settings.house) {
+  // The three clips, then the banner image of the settings.
+  ASSERT_EQ(settings.house.size(), 4u) << "the configuration that cannot be read is left out, the others kept";
+  const engine::services::HouseAd banner = settings.house.back();
+  EXPECT_TRUE(banner.mediaFile.empty());
+  EXPECT_TRUE(fs::path(banner.bannerImage).is_absolute()) << banner.bannerImage;
+  EXPECT_TRUE(fs::exists(banner.bannerImage));
+  for (const auto& ad : std::vector(settings.house.begin(), settings.house.end() - 1)) {
     SCOPED_TRACE(ad.mediaFile);
     EXPECT_TRUE(fs::path(ad.mediaFile).is_absolute());
     EXPECT_TRUE(fs::exists(ad.mediaFile));

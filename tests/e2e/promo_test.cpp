@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -23,6 +24,9 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 }
+
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb/stb_image.h>
 
 #include "e2e_support.h"
 
@@ -210,6 +214,12 @@ TEST_F(PromoOptionsTest, RefusesBadOptions) {
       {"promo chunks --size 360x640 --out c.mp4", "promo chunks --size takes a whole number"},
       {"promo chunks --out c.mp4 --seconds 2", "promo chunks takes only --size and --out, not --seconds"},
       {"promo --out c.mp4 --size 10176", "--size takes WIDTHxHEIGHT"},
+      {"promo banner --out c.mp4", "promo banner needs --from CLIP.mp4 and --out FILE.png"},
+      {"promo banner --from c.mp4", "promo banner needs --from CLIP.mp4 and --out FILE.png"},
+      {"promo banner --from c.mp4 --out c.mp4 --seconds 2", "promo banner takes only --from and --out, not --seconds"},
+      {"promo banner --from '' --out c.mp4", "--from needs a clip"},
+      {"promo --out c.mp4 --from c.mp4", "promo takes only"},
+      {"--headless --from c.mp4", "--from goes with promo"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
@@ -409,6 +419,141 @@ TEST_F(PromoClipTest, UnwritableTargetFailsWithItsName) {
   ASSERT_EQ(m_Game.Wait(120), 1) << said();
   EXPECT_NE(said().find((dir / "missing").string()), std::string::npos) << said();
   EXPECT_EQ(files(), std::vector<std::string>{});
+}
+
+// The banner as a player's image reader sees it.
+struct Png {
+  int width = 0, height = 0, channels = 0;
+  std::vector<uint8_t> rgb;     // width × height × 3
+  double luma = 0, spread = 0;  // mean brightness (0 to 255) and the mean distance from it
+};
+
+Png loadPng(const fs::path& file) {
+  Png p;
+  unsigned char* data = stbi_load(file.c_str(), &p.width, &p.height, &p.channels, 3);
+  if (!data) return p;
+  p.rgb.assign(data, data + size_t(p.width) * p.height * 3);
+  stbi_image_free(data);
+  std::vector<double> l;
+  for (size_t i = 0; i + 2 < p.rgb.size(); i += 3)
+    l.push_back(0.299 * p.rgb[i] + 0.587 * p.rgb[i + 1] + 0.114 * p.rgb[i + 2]);
+  for (double x : l) p.luma += x / l.size();
+  for (double x : l) p.spread += std::abs(x - p.luma) / l.size();
+  return p;
+}
+
+// Mean luma (0 to 255) of the band across the middle of the clip's middle frame, the band the banner shows, and of
+// the band at the top, to tell them apart.
+struct Bands {
+  double middle = -1, top = -1;
+};
+
+Bands clipBands(const fs::path& file, int bandHeightPerWidth640) {
+  Bands b;
+  AVFormatContext* fmt = nullptr;
+  if (avformat_open_input(&fmt, file.c_str(), nullptr, nullptr) < 0) return b;
+  avformat_find_stream_info(fmt, nullptr);
+  int si = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  const AVCodec* dec = avcodec_find_decoder(fmt->streams[si]->codecpar->codec_id);
+  AVCodecContext* c = avcodec_alloc_context3(dec);
+  avcodec_parameters_to_context(c, fmt->streams[si]->codecpar);
+  avcodec_open2(c, dec, nullptr);
+  const int64_t count = fmt->streams[si]->nb_frames;
+  AVPacket* pkt = av_packet_alloc();
+  AVFrame* f = av_frame_alloc();
+  int64_t index = 0;
+  auto band = [&](int y0, int rows) {
+    double s = 0;
+    for (int y = y0; y < y0 + rows; ++y)
+      for (int x = 0; x < f->width; ++x) s += f->data[0][size_t(y) * f->linesize[0] + x];
+    double mean = s / (double(rows) * f->width);
+    // Limited-range luma as the encoder stores it, back to 0 to 255.
+    return c->color_range == AVCOL_RANGE_JPEG ? mean : (mean - 16) * 255 / 219;
+  };
+  auto drain = [&] {
+    while (avcodec_receive_frame(c, f) == 0) {
+      if (index++ != count / 2) continue;
+      const int rows = f->width * bandHeightPerWidth640 / 640;
+      b.middle = band((f->height - rows) / 2, rows);
+      b.top = band(0, rows);
+    }
+  };
+  while (av_read_frame(fmt, pkt) >= 0) {
+    if (pkt->stream_index == si && avcodec_send_packet(c, pkt) == 0) drain();
+    av_packet_unref(pkt);
+  }
+  avcodec_send_packet(c, nullptr);
+  drain();
+  av_frame_free(&f);
+  av_packet_free(&pkt);
+  avcodec_free_context(&c);
+  avformat_close_input(&fmt);
+  return b;
+}
+
+using PromoBannerTest = BinaryTest;
+
+// Each clip gives a 640x100 picture of its own middle band; nothing but the PNG is left in the folder.
+TEST_F(PromoBannerTest, MiddleBandOfEachClipBecomesA640x100Png) {
+  std::vector<Png> made;
+  for (const char* name : {"arena_rush", "crowd_clash"}) {
+    SCOPED_TRACE(name);
+    const fs::path clip = fs::path(CROWDSUMO_ASSETS) / "promo" / (std::string(name) + ".mp4");
+    const fs::path out = dir / (std::string(name) + ".png");
+    e2e::Result r = e2e::run("promo banner --from " + clip.string() + " --out " + out.string());
+    ASSERT_EQ(r.status, 0) << r.err;
+    Png p = loadPng(out);
+    ASSERT_EQ(p.width, 640) << stbi_failure_reason();
+    EXPECT_EQ(p.height, 100);
+    EXPECT_GT(p.spread, 4) << "a flat picture";
+    const Bands b = clipBands(clip, 100);
+    ASSERT_GE(b.middle, 0) << "cannot decode " << clip;
+    EXPECT_NEAR(p.luma, b.middle, 6) << "top band " << b.top;
+    made.push_back(std::move(p));
+  }
+  EXPECT_NE(made[0].rgb, made[1].rgb);
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"arena_rush.png", "crowd_clash.png"}));
+}
+
+// A clip that cannot be read is refused with exit 2 and one line naming it; the banner already there stays.
+TEST_F(PromoBannerTest, UnreadableClipIsRefusedAndTheOldBannerKept) {
+  std::ofstream(dir / "text.mp4") << "not a clip at all";
+  std::ofstream(dir / "empty.mp4");
+  fs::create_directories(dir / "folder.mp4");
+  const fs::path out = dir / "banner.png";
+  const struct {
+    const char* from;
+    const char* says;
+  } cases[] = {
+      {"missing.mp4", "no clip at "},
+      {"folder.mp4", "no clip at "},
+      {"text.mp4", "cannot read the clip "},
+      {"empty.mp4", "cannot read the clip "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.from);
+    std::ofstream(out) << "the banner before";
+    const fs::path from = dir / c.from;
+    e2e::Result r = e2e::run("promo banner --from " + from.string() + " --out " + out.string());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find(c.says + from.string()), std::string::npos) << r.err;
+    EXPECT_EQ(readFile(out), "the banner before");
+    EXPECT_FALSE(fs::exists(dir / "banner.png.part"));
+  }
+}
+
+// What the shipped settings name is a banner the kit can serve.
+TEST(PromoBannerShipped, SettingsNameA640x100BannerInTheAssets) {
+  std::ifstream in(fs::path(CROWDSUMO_ASSETS) / "config" / "GameSettings.json");
+  const std::string image = nlohmann::json::parse(in).at("AdsMediation").at("HouseBannerImage").get<std::string>();
+  ASSERT_FALSE(image.empty());
+  Png p = loadPng(fs::path(CROWDSUMO_ASSETS) / image);
+  EXPECT_EQ(p.width, 640) << image << ": " << (p.rgb.empty() ? stbi_failure_reason() : "");
+  EXPECT_EQ(p.height, 100);
 }
 
 }  // namespace
