@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "ads/banner_help_manager.h"
 #include "platform/canvas/button.h"
 #include "platform/canvas/canvas.h"
 #include "platform/canvas/image.h"
@@ -39,11 +40,9 @@ bool batchMode() { return engine::Application::isBatchMode(); }
 
 }  // namespace
 
+// The same rule as the banner helpers', so the room the layout keeps is the strip drawn here.
 int AdLayer::BannerHeightPixels(int i_ScreenHeight, float i_Dpi) {
-  const float s = (i_Dpi > 0 ? i_Dpi : 160.f) / 160.f;
-  const float h = float(i_ScreenHeight);
-  const float dp = h > 720.f * s ? 90.f : h > 400.f * s ? 50.f : 32.f;
-  return int(std::lround(s * dp));
+  return BannerHelpManager::getBannerSize(i_Dpi, i_ScreenHeight);
 }
 
 void AdLayer::Awake() {
